@@ -1,0 +1,38 @@
+# The bundled demo kernel: the payload every boot test decodes and enters.
+# Included by the root Makefile, or run alone from the repository root:
+#   make -f tests/kernel/kernel.mk BUILD=build demo-kernels
+BUILD ?= build
+ifndef TARGET_CXXFLAGS
+include tools/target.mk
+endif
+
+DEMO_KERNEL_DIR := $(BUILD)/kernel
+DEMO_KERNEL_PAD_SIZE ?= 25165824
+DEMO_KERNEL_OBJS := $(addprefix $(DEMO_KERNEL_DIR)/, entry.o cpu.o console.o demo_main.o)
+
+.PHONY: demo-kernels
+demo-kernels: $(DEMO_KERNEL_DIR)/demo_kernel.bin $(DEMO_KERNEL_DIR)/demo_kernel_24m.bin
+
+$(DEMO_KERNEL_DIR)/%.o: tests/kernel/%.S
+	@mkdir -p $(@D)
+	$(TARGET_CC) $(TARGET_ASFLAGS) -c $< -o $@
+
+$(DEMO_KERNEL_DIR)/%.o: tests/kernel/%.cpp tests/kernel/console.h tests/kernel/cpu.h
+	@mkdir -p $(@D)
+	$(TARGET_CXX) $(TARGET_CXXFLAGS) -c $< -o $@
+
+# Position independence is checked, not assumed: no absolute address and no
+# GOT slot may reach the linked program.
+$(DEMO_KERNEL_DIR)/demo_kernel.elf: $(DEMO_KERNEL_OBJS) tests/kernel/demo_kernel.ld
+	$(TARGET_LD) --fix-v4bx -T tests/kernel/demo_kernel.ld -o $@ $(DEMO_KERNEL_OBJS)
+	@if $(TARGET_OBJDUMP) -dr $(DEMO_KERNEL_OBJS) | grep -E 'R_ARM_(GOT|ABS32)'; then \
+	  echo "demo kernel: absolute or GOT relocation above" >&2; rm -f $@; exit 1; fi
+
+$(DEMO_KERNEL_DIR)/demo_kernel.raw: $(DEMO_KERNEL_DIR)/demo_kernel.elf
+	$(TARGET_OBJCOPY) -O binary $< $@
+
+$(DEMO_KERNEL_DIR)/demo_kernel.bin: $(DEMO_KERNEL_DIR)/demo_kernel.raw tools/pad_and_crc.py
+	python3 tools/pad_and_crc.py $< $@
+
+$(DEMO_KERNEL_DIR)/demo_kernel_24m.bin: $(DEMO_KERNEL_DIR)/demo_kernel.raw tools/pad_and_crc.py
+	python3 tools/pad_and_crc.py --size $(DEMO_KERNEL_PAD_SIZE) $< $@
