@@ -1,0 +1,58 @@
+# Boot image build. `make image KERNEL=<file>` wraps any kernel binary;
+# `make demo` builds the bundled demo kernel's image and boots it in QEMU;
+# `make test` builds everything and runs every test.
+BUILD ?= build
+include tools/target.mk
+
+DEMO_KERNEL := $(BUILD)/kernel/demo_kernel.bin
+KERNEL ?= $(DEMO_KERNEL)
+KERNEL_BSS ?= 0
+IMAGE ?= $(BUILD)/boot.img
+
+# Everything compiled into the image.
+IMAGE_SOURCES := $(wildcard common/*.cpp decompressor/*.cpp decompressor/*.S \
+	xz/*.cpp efi_stub/*.cpp) image/header.S image/data.S
+IMAGE_OBJECTS := $(patsubst %,$(BUILD)/obj/%.o,$(IMAGE_SOURCES))
+
+BUILD_IMAGE = TARGET_CC=$(TARGET_CC) TARGET_LD=$(TARGET_LD) TARGET_OBJCOPY=$(TARGET_OBJCOPY) \
+	tools/build_image.sh --objects "$(IMAGE_OBJECTS)"
+
+.PHONY: all image demo test host-tests target-tests test-images clean check-objects
+all: image
+
+-include tests/kernel/kernel.mk
+-include tests/boot/boot.mk
+-include tests/target/target.mk
+
+# The decoder's hot loops run with -O2; everything else is built for size.
+$(BUILD)/obj/xz/%.cpp.o: TARGET_OPT := -O2
+# The stub's variables keep their definition order in .data.
+$(BUILD)/obj/efi_stub/stub_globals.cpp.o: TARGET_OPT := -Os -fno-toplevel-reorder
+
+$(BUILD)/obj/%.cpp.o: %.cpp
+	@mkdir -p $(dir $@)
+	$(TARGET_CXX) $(TARGET_CXXFLAGS) $(TARGET_OPT) -MMD -MP -c $< -o $@
+
+$(BUILD)/obj/%.S.o: %.S
+	@mkdir -p $(dir $@)
+	$(TARGET_CC) $(TARGET_ASFLAGS) -MMD -MP -c $< -o $@
+
+-include $(IMAGE_OBJECTS:.o=.d)
+
+# Compiled code must reach its data pc-relative: no GOT slot and no
+# absolute address that nothing would relocate.
+check-objects: $(IMAGE_OBJECTS)
+	@TARGET_READELF=$(TARGET_READELF) tools/check_relocations.sh $(filter %.cpp.o,$(IMAGE_OBJECTS))
+
+image: check-objects $(IMAGE_OBJECTS) $(if $(filter $(DEMO_KERNEL),$(KERNEL)),$(DEMO_KERNEL))
+	@$(BUILD_IMAGE) --kernel "$(KERNEL)" --bss "$(KERNEL_BSS)" --output "$(IMAGE)"
+
+# Images of the test kernels, one per kernel binary.
+$(BUILD)/images/%.img: $(BUILD)/kernel/%.bin $(IMAGE_OBJECTS) | check-objects
+	@$(BUILD_IMAGE) --kernel "$<" --output "$@"
+
+demo: image
+	qemu-system-arm -M virt -cpu cortex-a15 -nographic -nic none -semihosting -kernel $(IMAGE)
+
+clean:
+	rm -rf $(BUILD)

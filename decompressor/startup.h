@@ -1,0 +1,68 @@
+/*
+ * Constants and macros shared by the decompressor's assembly.
+ */
+#pragma once
+
+#define PSR_MODE_MASK		0x1f
+#define PSR_MODE_USR		0x10
+#define PSR_MODE_SVC		0x13
+#define PSR_MODE_HYP		0x1a
+#define PSR_F			0x40
+#define PSR_I			0x80
+#define PSR_A			0x100
+
+#define ANGEL_ENTER_SVC		0x17
+#define ANGEL_SWI		0x123456
+
+#define RAM_BASE_GUESS_MASK	0xf8000000
+#define KERNEL_LOAD_OFFSET	0x8000
+#define HEAP_SIZE		0x10000
+#define TRANSLATION_TABLE_ROOM	0x4000
+#define RELOCATION_MARGIN	0x900
+#define CACHES_OFF_FLAG		1
+#define UEFI_MACHINE_NUMBER	0xffffffff
+
+#define HYP_OP_SET_VECTOR_BASE	0
+#define HYP_OP_BRANCH		1
+#define HYP_BAD_CALL		0x0badca11
+
+#define HSCTLR_M		0x1
+#define HSCTLR_C		0x4
+#define HSCTLR_TE		0x40000000
+#define SCTLR_M			0x1
+
+#ifdef __ASSEMBLER__
+
+/* Instructions of the virtualization extensions inside ARMv4 code. */
+.macro ENTER_VIRT
+	.arch	armv7-a
+	.arch_extension virt
+.endm
+.macro LEAVE_VIRT
+	.arch	armv4
+.endm
+
+/* reg = run-time address of sym, for any distance. */
+.macro ADDRESS_OF reg, sym
+	ldr	\reg, .Laddr_offset\@
+.Laddr_base\@:
+	add	\reg, pc, \reg
+	b	.Laddr_done\@
+.Laddr_offset\@:
+	.word	\sym - (.Laddr_base\@ + 8)
+.Laddr_done\@:
+.endm
+
+/* dst = payload_size_word, read byte by byte: it has no alignment. */
+.macro READ_PAYLOAD_SIZE dst, addr, tmp
+	ADDRESS_OF \addr, payload_size_word
+	ldrb	\dst, [\addr]
+	ldrb	\tmp, [\addr, #1]
+	orr	\dst, \dst, \tmp, lsl #8
+	ldrb	\tmp, [\addr, #2]
+	orr	\dst, \dst, \tmp, lsl #16
+	ldrb	\tmp, [\addr, #3]
+	orr	\dst, \dst, \tmp, lsl #24
+.endm
+
+#endif

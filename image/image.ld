@@ -1,0 +1,86 @@
+/*
+ * Link layout of the boot image. Linked at 0 and run at any address: file
+ * offset = link address. See image/header.S for the header page.
+ */
+OUTPUT_FORMAT("elf32-littlearm")
+OUTPUT_ARCH(arm)
+ENTRY(boot_entry)
+
+STACK_SIZE = 0x1000;
+HEAP_SIZE = 0x10000;
+
+SECTIONS
+{
+	. = 0;
+	.header : {
+		KEEP(*(.header))
+		. = 0x1000;
+	}
+
+	.text 0x1000 : {
+		/* boot_entry, check_placement, fixup_and_decode, in that order */
+		KEEP(*(.startup))
+		*(.text .text.*)
+		/* Cleaned from the caches as one range on UEFI re-entry: the
+		   dispatcher and its table, the off and flush routines, the
+		   hand-over and the re-entry itself. */
+		KEEP(*(SORT_BY_NAME(.stretch.*)))
+		. = ALIGN(4);
+		KEEP(*(.rodata.image_info_table))
+		*(.rodata .rodata.*)
+		KEEP(*(.payload))
+		. = ALIGN(0x1000);
+	}
+
+	.data : {
+		data_start = .;
+		KEEP(*(.data.got))
+		KEEP(*(.data.stub))
+		*(.data .data.*)
+		. = ALIGN(0x200);
+		image_end = .;
+	}
+
+	/* Compiled code reaches everything pc-relative: no slot may appear. */
+	.got : { *(.got.plt) *(.got) }
+
+	.bss (NOLOAD) : {
+		bss_start = .;
+		KEEP(*(.bss.decompressor))
+		*(.bss .bss.* COMMON)
+		. = ALIGN(8);
+		bss_end = .;
+	}
+
+	stack_top = bss_end + STACK_SIZE;
+	heap_end = stack_top + HEAP_SIZE;
+
+	/* PE/COFF figures: .data's memory also covers BSS, stack and heap, so
+	   that the firmware hands the image every byte it uses. */
+	pe_text_size = data_start - 0x1000;
+	pe_data_file_size = image_end - data_start;
+	pe_data_virtual_size = ALIGN(heap_end - data_start, 0x200);
+	pe_size_of_image = ALIGN(data_start + pe_data_virtual_size, 0x1000);
+
+	/DISCARD/ : {
+		*(.ARM.exidx* .ARM.extab* .comment .note* .eh_frame* .init_array* .fini_array*)
+		*(.rel.* .dynsym .dynstr .hash .dynamic .interp)
+	}
+	.ARM.attributes 0 : { *(.ARM.attributes) }
+	.debug_info 0 : { *(.debug_info) }
+	.debug_abbrev 0 : { *(.debug_abbrev) }
+	.debug_line 0 : { *(.debug_line) }
+	.debug_str 0 : { *(.debug_str) }
+	.debug_line_str 0 : { *(.debug_line_str) }
+	.debug_aranges 0 : { *(.debug_aranges) }
+	.debug_rnglists 0 : { *(.debug_rnglists) }
+	.debug_loclists 0 : { *(.debug_loclists) }
+	.debug_frame 0 : { *(.debug_frame) }
+}
+
+ASSERT(SIZEOF(.got) == 0, "compiled code must not use a GOT slot")
+ASSERT(boot_entry == 0x1000, "boot_entry must start the code")
+ASSERT(decompressor_got == data_start, "the global offset table must start .data")
+ASSERT(decompressor_got_end - decompressor_got == 40, "the global offset table has ten words")
+ASSERT(bss_end - bss_start == 1048, "BSS holds exactly the decompressor's globals")
+ASSERT(check_placement > boot_entry && fixup_and_decode > check_placement, "start-up order")

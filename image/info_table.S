@@ -1,0 +1,15 @@
+/*
+ * The image extension table for boot loaders: records of words {length in
+ * words, tag, values}, ended by a zero word. The image itself never reads it.
+ */
+	.section .rodata.image_info_table, "a"
+	.balign	4
+	.global	image_info_table
+image_info_table:
+	.word	6
+	.ascii	"KDSZ"
+	.word	payload_size_word	/* size_word_offset */
+	.word	KERNEL_BSS_EXTENT	/* the kernel's BSS beyond its decoded size */
+	.word	0x8000			/* kernel_load_offset */
+	.word	0x10000			/* heap_size */
+	.word	0

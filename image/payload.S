@@ -1,0 +1,12 @@
+/*
+ * The compressed kernel: one XZ stream followed directly by its decoded size
+ * as a little-endian word. Neither has any alignment.
+ */
+	.section .payload, "a"
+	.global	payload_start
+payload_start:
+	.incbin	PAYLOAD_FILE
+	.global	payload_end
+payload_end:
+	.global	payload_size_word
+	.set	payload_size_word, payload_end - 4

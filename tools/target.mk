@@ -1,0 +1,22 @@
+# Cross-compilation settings shared by the image, the demo kernel and the
+# target tests. Every object that goes into the image is built with these.
+CROSS ?= arm-none-eabi-
+TARGET_CC := $(CROSS)gcc
+TARGET_CXX := $(CROSS)g++
+TARGET_LD := $(CROSS)ld
+TARGET_OBJCOPY := $(CROSS)objcopy
+TARGET_OBJDUMP := $(CROSS)objdump
+TARGET_READELF := $(CROSS)readelf
+
+# ARMv4 A32 code runs on every supported core; -fpic with hidden visibility
+# makes every data access pc-relative, so compiled code needs no GOT slot
+# and no load-time relocation. -mno-unaligned-access because the MMU may be
+# off (strongly-ordered memory) while it runs.
+TARGET_ARCHFLAGS := -march=armv4 -marm -mfloat-abi=soft -mno-unaligned-access
+TARGET_CXXFLAGS := $(TARGET_ARCHFLAGS) -std=c++20 -Os -g \
+  -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics \
+  -fno-use-cxa-atexit -nostdlib -fno-short-enums -fpic -fvisibility=hidden \
+  -fno-builtin -fno-tree-loop-distribute-patterns -fno-strict-aliasing -fno-tree-switch-conversion \
+  -fno-stack-protector -fno-asynchronous-unwind-tables -fno-unwind-tables \
+  -include common/visibility.h -Wall -Wextra -I.
+TARGET_ASFLAGS := $(TARGET_ARCHFLAGS) -I. -g
