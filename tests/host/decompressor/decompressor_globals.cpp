@@ -1,0 +1,50 @@
+#include "decompressor_globals.h"
+
+#include <stdexcept>
+
+extern "C" uint32_t crc32_table[256];
+uint32_t crc32_table[256];
+
+namespace host {
+uintptr_t heap_limit, heap_start, kernel_dest, heap_next;
+uint32_t machine_number;
+int32_t heap_live_count;
+std::vector<std::string> halt_messages;
+static std::vector<uint8_t> payload_copy;
+
+struct Halted : std::runtime_error {
+    Halted() : std::runtime_error("halted") {}
+};
+
+// Records the message and ends the decode as the real halt would.
+static void record_halt(const char *message)
+{
+    halt_messages.emplace_back(message);
+    throw Halted();
+}
+
+void reset_globals(const std::vector<uint8_t> &payload)
+{
+    heap_limit = heap_start = kernel_dest = heap_next = 0;
+    machine_number = 0;
+    heap_live_count = 0;
+    halt_messages.clear();
+    payload_copy = payload;
+    decompressor_got[GOT_PAYLOAD_START] = reinterpret_cast<uintptr_t>(payload_copy.data());
+    decompressor_got[GOT_PAYLOAD_END] = reinterpret_cast<uintptr_t>(payload_copy.data() + payload_copy.size());
+}
+} // namespace host
+
+extern "C" uintptr_t decompressor_got[GOT_ENTRIES];
+uintptr_t decompressor_got[GOT_ENTRIES] = {
+    0,
+    reinterpret_cast<uintptr_t>(&host::heap_next),
+    0,
+    reinterpret_cast<uintptr_t>(&host::heap_live_count),
+    reinterpret_cast<uintptr_t>(&crc32_table),
+    reinterpret_cast<uintptr_t>(&host::heap_limit),
+    reinterpret_cast<uintptr_t>(&host::record_halt),
+    reinterpret_cast<uintptr_t>(&host::kernel_dest),
+    reinterpret_cast<uintptr_t>(&host::machine_number),
+    reinterpret_cast<uintptr_t>(&host::heap_start),
+};
