@@ -1,0 +1,396 @@
+#!/usr/bin/env python3
+"""Boot an image under qemu-system-arm and check the demo kernel's report.
+
+Placements:
+  --kernel             QEMU's own -kernel loader (RAM base + 0x10000).
+  --load EXPR          the image at an address of our choice, started by the
+                       trampoline (tests/boot/trampoline.S) that sets r0-r2
+                       and jumps to the image (offset 0, --entry-symbol SYM
+                       from IMAGE.elf, or --entry-offset EXPR).
+  --expect-halt        the image must not reach the kernel: no "demo kernel:"
+                       output before the timeout; QEMU is then killed.
+
+Numbers are expressions over: ram, ram_size, ram_end, load, dtb, dtb_size,
+kernel_dest and sym_<name> (run-time address of an image symbol), with
++ - * & | << >> and parentheses, e.g. --r0 'ram+0x208000'.
+
+The demo kernel prints "demo kernel: key=value ..." lines; every expected
+key must be present with the expected value. Defaults: r0=0, r1 and r2 as
+passed, pc=kernel_dest (RAM base + 0x8000 unless --kernel-dest), mode=svc
+with IRQ/FIQ masked and SCTLR M/C clear (mode=hyp with HSCTLR M/C clear
+under --hyp), crc=ok, result=pass, exit code 0. `--expect key=` drops a
+default check.
+"""
+
+import argparse
+import ast
+import operator
+import os
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, HERE)
+from machines import MACHINES  # noqa: E402
+
+TRAMP_MAGIC = b"TRMP"
+TRAMP_R0, TRAMP_R1, TRAMP_R2, TRAMP_ENTRY, TRAMP_FLAGS = 0x08, 0x0C, 0x10, 0x14, 0x18
+TRAMP_USER, TRAMP_CATCH = 1, 2
+TRAMP_EXIT_MESSAGES = {
+    100: "the trampoline's SVC handler saw a second or malformed Angel request",
+    101: "an unexpected exception reached the trampoline's vector table",
+}
+PREFIX = "demo kernel: "
+
+
+class HarnessError(Exception):
+    pass
+
+
+_OPS = {ast.Add: operator.add, ast.Sub: operator.sub, ast.Mult: operator.mul,
+        ast.BitAnd: operator.and_, ast.BitOr: operator.or_,
+        ast.LShift: operator.lshift, ast.RShift: operator.rshift}
+
+
+def evaluate(text: str, names: dict) -> int:
+    """Integer expression with the names above; no other Python."""
+    def walk(node):
+        if isinstance(node, ast.Expression):
+            return walk(node.body)
+        if isinstance(node, ast.Constant) and isinstance(node.value, int):
+            return node.value
+        if isinstance(node, ast.Name):
+            if node.id not in names:
+                raise HarnessError(f"unknown name '{node.id}' in '{text}'")
+            return names[node.id]
+        if isinstance(node, ast.BinOp) and type(node.op) in _OPS:
+            return _OPS[type(node.op)](walk(node.left), walk(node.right))
+        if isinstance(node, ast.UnaryOp) and isinstance(node.op, ast.USub):
+            return -walk(node.operand)
+        raise HarnessError(f"unsupported expression '{text}'")
+    try:
+        tree = ast.parse(text, mode="eval")
+    except SyntaxError as err:
+        raise HarnessError(f"bad expression '{text}': {err}") from None
+    return walk(tree) & 0xFFFFFFFF
+
+
+class SymbolNames(dict):
+    """Expression names; sym_<name> is looked up in the image's ELF on use."""
+
+    def __init__(self, base: dict, elf: str, load: int):
+        super().__init__(base)
+        self.elf, self.load = elf, load
+
+    def __contains__(self, key):
+        return super().__contains__(key) or key.startswith("sym_")
+
+    def __getitem__(self, key):
+        if not super().__contains__(key) and key.startswith("sym_"):
+            return self.load + symbol_offset(self.elf, key[4:])
+        return super().__getitem__(key)
+
+
+def elf_load_base(path: str) -> int:
+    """Lowest address of the ELF's loaded contents: the image's first byte."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:4] != b"\x7fELF" or data[4] != 1 or data[5] != 1:
+        raise HarnessError(f"{path}: not a 32-bit little-endian ELF file")
+    phoff, = struct.unpack_from("<I", data, 0x1C)
+    phentsize, phnum = struct.unpack_from("<HH", data, 0x2A)
+    bases = []
+    for i in range(phnum):
+        p_type, _, vaddr, _, filesz = struct.unpack_from("<5I", data, phoff + i * phentsize)
+        if p_type == 1 and filesz:
+            bases.append(vaddr)
+    if not bases:
+        raise HarnessError(f"{path}: no loadable segment")
+    return min(bases)
+
+
+def symbol_offset(elf: str, name: str) -> int:
+    """Offset of a symbol from the image's first byte, read with nm."""
+    if not os.path.exists(elf):
+        raise HarnessError(f"missing {elf}: the build leaves IMAGE.elf beside the image")
+    nm = "arm-none-eabi-nm"
+    try:
+        out = subprocess.run([nm, elf], check=True, capture_output=True, text=True).stdout
+    except (OSError, subprocess.CalledProcessError) as err:
+        raise HarnessError(f"{nm} {elf} failed: {err}") from None
+    for line in out.splitlines():
+        parts = line.split()
+        if len(parts) == 3 and parts[2] == name:
+            return int(parts[0], 16) - elf_load_base(elf)
+    raise HarnessError(f"symbol {name} not found in {elf}")
+
+
+def tree_size(path: str) -> int:
+    with open(path, "rb") as f:
+        head = f.read(8)
+    magic, size = struct.unpack(">II", head)
+    if magic != 0xD00DFEED:
+        raise HarnessError(f"{path}: not a flattened device tree")
+    return size
+
+
+def prepare_tree(spec: str, machine, hyp: bool, tmp: str) -> str:
+    """Returns a .dtb path for 'qemu-dump', a .dts (compiled with dtc) or a .dtb."""
+    out = os.path.join(tmp, "tree.dtb")
+    if spec == "qemu-dump":
+        if machine.machine != "virt":
+            raise HarnessError("qemu-dump needs a machine that builds its own tree (virt)")
+        args = machine.qemu_args(hyp)
+        args[1] += f",dumpdtb={out}"
+        run = subprocess.run(["qemu-system-arm"] + args, capture_output=True, text=True)
+        if not os.path.exists(out):
+            raise HarnessError(f"QEMU did not dump its tree: {run.stderr.strip()}")
+        return out
+    path = spec if os.path.isabs(spec) else os.path.join(REPO, spec)
+    if not os.path.exists(path):
+        raise HarnessError(f"device tree {path} not found")
+    if path.endswith(".dts"):
+        run = subprocess.run(["dtc", "-I", "dts", "-O", "dtb", "-o", out, path],
+                             capture_output=True, text=True)
+        if run.returncode:
+            raise HarnessError(f"dtc failed on {path}: {run.stderr.strip()}")
+        return out
+    return path
+
+
+def patched_trampoline(path: str, r0: int, r1: int, r2: int, entry: int,
+                       flags: int, tmp: str) -> str:
+    if not os.path.exists(path):
+        raise HarnessError(f"missing trampoline {path}: build it with make boot-harness")
+    with open(path, "rb") as f:
+        data = bytearray(f.read())
+    if data[4:8] != TRAMP_MAGIC:
+        raise HarnessError(f"{path}: not the boot trampoline")
+    for offset, value in ((TRAMP_R0, r0), (TRAMP_R1, r1), (TRAMP_R2, r2),
+                          (TRAMP_ENTRY, entry), (TRAMP_FLAGS, flags)):
+        struct.pack_into("<I", data, offset, value)
+    out = os.path.join(tmp, "trampoline.bin")
+    with open(out, "wb") as f:
+        f.write(data)
+    return out
+
+
+def loader(file: str, addr: int) -> list:
+    return ["-device", f"loader,file={file},addr=0x{addr:x},force-raw=on"]
+
+
+def parse_report(output: str) -> dict:
+    facts = {}
+    for line in output.splitlines():
+        line = line.strip("\r")
+        at = line.find(PREFIX)
+        if at < 0:
+            continue
+        for token in line[at + len(PREFIX):].split():
+            key, sep, value = token.partition("=")
+            if sep:
+                facts[key] = value
+    return facts
+
+
+def run_qemu(cmd: list, timeout: float, stop_at_result: bool):
+    """Runs QEMU; returns (output, exit code or None when it had to be killed)."""
+    env = dict(os.environ, QEMU_AUDIO_DRV="none")
+    proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, env=env)
+    try:
+        out, _ = proc.communicate(timeout=timeout)
+        return out.decode(errors="replace"), proc.returncode
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        out, _ = proc.communicate()
+        return out.decode(errors="replace"), None
+
+
+def main(argv=None) -> int:
+    ap = argparse.ArgumentParser(description=__doc__,
+                                 formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--machine", required=True, choices=sorted(MACHINES))
+    ap.add_argument("--image", required=True, help="image (or raw demo kernel) to boot")
+    ap.add_argument("--hyp", action="store_true", help="virtualization=on: start in HYP mode")
+    place = ap.add_mutually_exclusive_group(required=True)
+    place.add_argument("--kernel", action="store_true", help="boot with QEMU's -kernel")
+    place.add_argument("--load", metavar="EXPR", help="load the image here (-device loader)")
+    ap.add_argument("--entry-symbol", help="enter at this symbol of IMAGE.elf")
+    ap.add_argument("--entry-offset", metavar="EXPR", help="enter at load + offset")
+    ap.add_argument("--elf", help="ELF beside the image (default IMAGE.elf)")
+    ap.add_argument("--r0", default="0")
+    ap.add_argument("--r1", help="default: the machine's number as -kernel passes it")
+    ap.add_argument("--r2", help="default: dtb when a tree is loaded, else 0")
+    ap.add_argument("--dtb", help="'qemu-dump', a .dts or a .dtb file (repo-relative)")
+    ap.add_argument("--dtb-addr", metavar="EXPR", help="where to load the tree")
+    ap.add_argument("--user-mode", action="store_true",
+                    help="enter in user mode; the trampoline answers one Angel request")
+    ap.add_argument("--no-catch", action="store_true",
+                    help="do not install the trampoline's exception vectors")
+    ap.add_argument("--raw", action="store_true",
+                    help="the image is the demo kernel itself: expect pc = its load address")
+    ap.add_argument("--kernel-dest", metavar="EXPR", help="expected kernel entry (pc)")
+    ap.add_argument("--expect", action="append", default=[], metavar="KEY=EXPR")
+    ap.add_argument("--expect-exit", type=int, default=0)
+    ap.add_argument("--expect-halt", action="store_true")
+    ap.add_argument("--timeout", type=float, default=10.0)
+    ap.add_argument("--halt-timeout", type=float, default=4.0)
+    ap.add_argument("--trampoline", default=os.path.join(REPO, "build", "boot", "trampoline.bin"))
+    ap.add_argument("--verbose", action="store_true")
+    args = ap.parse_args(argv)
+
+    try:
+        return boot(args)
+    except HarnessError as err:
+        print(f"FAIL: {err}")
+        return 1
+
+
+def boot(args) -> int:
+    m = MACHINES[args.machine]
+    image = args.image if os.path.isabs(args.image) else os.path.join(REPO, args.image)
+    if not os.path.exists(image):
+        raise HarnessError(f"image {image} not found: build it first "
+                           "(the root Makefile builds build/images/*.img before CTest)")
+    elf = args.elf or image + ".elf"
+    names = {"ram": m.ram_base, "ram_size": m.ram_size, "ram_end": m.ram_base + m.ram_size}
+
+    with tempfile.TemporaryDirectory(prefix="boot_run_") as tmp:
+        cmd = ["qemu-system-arm"] + m.qemu_args(args.hyp)
+        tree = prepare_tree(args.dtb, m, args.hyp, tmp) if args.dtb else None
+        names["dtb_size"] = tree_size(tree) if tree else 0
+
+        if args.kernel:
+            load = m.kernel_load
+            names["load"] = load
+            cmd += ["-kernel", image]
+            if tree:
+                cmd += ["-dtb", tree]
+                names["dtb"] = m.dtb_with_kernel
+                r2 = names["dtb"]
+            else:
+                names["dtb"] = m.kernel_r2 if m.machine == "virt" else 0
+                r2 = m.kernel_r2
+            r0, r1 = 0, m.kernel_r1
+        else:
+            load = evaluate(args.load, names)
+            names["load"] = load
+            if tree:
+                names["dtb"] = evaluate(args.dtb_addr, names) if args.dtb_addr else m.dtb_addr
+            else:
+                names["dtb"] = 0
+            names = SymbolNames(names, elf, load)
+            entry = load
+            if args.entry_symbol:
+                entry = load + symbol_offset(elf, args.entry_symbol)
+            elif args.entry_offset:
+                entry = load + evaluate(args.entry_offset, names)
+            r0 = evaluate(args.r0, names)
+            r1 = evaluate(args.r1, names) if args.r1 else m.kernel_r1
+            r2 = evaluate(args.r2, names) if args.r2 else names["dtb"]
+            flags = 0
+            if args.user_mode:
+                if not m.has_vbar:
+                    raise HarnessError(f"{m.name}: user-mode entry needs a core with VBAR")
+                if args.hyp:
+                    raise HarnessError("user-mode entry starts from SVC, not HYP")
+                flags |= TRAMP_USER | TRAMP_CATCH
+            elif m.has_vbar and not args.no_catch and not args.hyp:
+                flags |= TRAMP_CATCH
+            tramp = patched_trampoline(args.trampoline, r0, r1, r2, entry, flags, tmp)
+            cmd += loader(image, load)
+            if tree:
+                cmd += loader(tree, names["dtb"])
+            cmd += loader(tramp, m.trampoline_addr)
+            cmd += ["-device", f"loader,addr=0x{m.trampoline_addr:x},cpu-num=0"]
+
+        if not isinstance(names, SymbolNames):
+            names = SymbolNames(names, elf, load)
+        if args.kernel_dest:
+            kernel_dest = evaluate(args.kernel_dest, names)
+        else:
+            kernel_dest = load if args.raw else m.ram_base + 0x8000
+        names["kernel_dest"] = kernel_dest
+
+        expected = default_expectations(m, args, r1, r2, kernel_dest)
+        for item in args.expect:
+            key, sep, value = item.partition("=")
+            if not sep:
+                raise HarnessError(f"--expect {item}: want KEY=VALUE")
+            if value:
+                expected[key] = value
+            else:
+                expected.pop(key, None)
+
+        started = time.monotonic()
+        timeout = args.halt_timeout if args.expect_halt else args.timeout
+        output, code = run_qemu(cmd, timeout, not args.expect_halt)
+        took = time.monotonic() - started
+    return judge(args, cmd, output, code, took, expected, names)
+
+
+def default_expectations(m, args, r1: int, r2: int, kernel_dest: int) -> dict:
+    exp = {"r0": "0", "r1": f"0x{r1:08x}", "r2": f"0x{r2:08x}", "pc": f"0x{kernel_dest:08x}",
+           "crc": "ok", "result": "pass", "output": m.uart}
+    if args.hyp:
+        exp.update({"mode": "hyp", "hsctlr.m": "0", "hsctlr.c": "0"})
+    else:
+        exp.update({"mode": "svc", "irq": "masked", "fiq": "masked",
+                    "sctlr.m": "0", "sctlr.c": "0"})
+    return exp
+
+
+def matches(reported: str, expected: str, names) -> bool:
+    if re.fullmatch(r"0x[0-9a-fA-F]+", reported):
+        try:
+            return int(reported, 16) == evaluate(expected, names)
+        except HarnessError:
+            return False
+    return reported == expected
+
+
+def judge(args, cmd, output, code, took, expected, names) -> int:
+    facts = parse_report(output)
+    problems = []
+    if args.expect_halt:
+        if facts:
+            problems.append("the kernel was entered, a halt was expected")
+        elif code is not None:
+            problems.append(f"QEMU exited with code {code} instead of halting")
+    else:
+        if code is None:
+            problems.append(f"timeout after {args.timeout:g} s (QEMU killed)")
+        elif code < 0:
+            problems.append(f"QEMU died from signal {-code} (an unsupported semihosting "
+                            "request, e.g. an Angel 0x17 made from a privileged mode, does this)")
+        elif code != args.expect_exit:
+            why = TRAMP_EXIT_MESSAGES.get(code, "")
+            problems.append(f"exit code {code}, expected {args.expect_exit}"
+                            + (f": {why}" if why else ""))
+        if not facts:
+            problems.append("no 'demo kernel:' report")
+        for key, value in expected.items() if facts else ():
+            if key not in facts:
+                problems.append(f"{key}: not reported (expected {value})")
+            elif not matches(facts[key], value, names):
+                problems.append(f"{key}={facts[key]}, expected {value}")
+    if problems or args.verbose:
+        print("$ " + " ".join(cmd))
+        print(output.rstrip())
+    if problems:
+        for p in problems:
+            print(f"FAIL: {p}")
+        return 1
+    what = "halted as expected" if args.expect_halt else "report as expected"
+    print(f"PASS: {args.machine}: {what} ({took:.1f} s)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

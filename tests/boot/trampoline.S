@@ -1,0 +1,145 @@
+// Boot trampoline for QEMU placements that -kernel cannot make: started by
+// `-device loader,addr=T,cpu-num=0`, it sets r0-r2 and jumps to the entry
+// address, optionally from user mode. Linked at 0 and position-independent;
+// tests/boot/boot_run.py patches the parameter words below (offsets fixed).
+//
+// With TRAMP_CATCH set it also installs its own vector table at VBAR
+// (cores with the Security Extensions): an exception the code under test
+// did not expect ends QEMU through semihosting with a message instead of
+// hanging, and the SVC slot answers the Angel request "enter SVC mode"
+// (r0 = 0x17, SVC 0x123456) exactly once for an image entered in user mode.
+
+    .syntax unified
+    .arm
+    .text
+
+    .equ    TRAMP_USER, 1           @ enter in user mode (needs TRAMP_CATCH)
+    .equ    TRAMP_CATCH, 2          @ install the vector table at VBAR
+    .equ    EXIT_BAD_ANGEL, 100     @ semihosting exit codes the runner knows
+    .equ    EXIT_EXCEPTION, 101
+
+    .global tramp_header
+tramp_header:
+    b       tramp_start             @ 0x00
+    .ascii  "TRMP"                  @ 0x04
+tramp_r0:       .word 0             @ 0x08
+tramp_r1:       .word 0             @ 0x0c
+tramp_r2:       .word 0             @ 0x10
+tramp_entry:    .word 0             @ 0x14
+tramp_flags:    .word 0             @ 0x18
+angel_count:    .word 0             @ 0x1c: requests answered so far
+
+    .balign 32
+tramp_vectors:
+    b       on_reset
+    b       on_undef
+    b       on_svc
+    b       on_prefetch_abort
+    b       on_data_abort
+    b       on_hyp_trap
+    b       on_irq
+    b       on_fiq
+
+// tramp_start: entered in the reset state (SVC, or HYP with virtualization).
+tramp_start:
+    ldr     r3, tramp_flags
+    tst     r3, #TRAMP_CATCH
+    beq     1f
+    adr     r4, tramp_vectors
+    mcr     p15, 0, r4, c12, c0, 0  @ VBAR
+    mrc     p15, 0, r4, c1, c0, 0
+    bic     r4, r4, #(1 << 13)      @ SCTLR.V: use VBAR, not 0xffff0000
+    mcr     p15, 0, r4, c1, c0, 0
+    mov     r4, #0
+    mcr     p15, 0, r4, c7, c5, 4   @ ISB
+    adr     sp, svc_stack_top       @ banked SVC stack for the handler
+1:  tst     r3, #TRAMP_USER
+    movne   r4, #0xd0               @ user mode, IRQ and FIQ masked
+    msrne   cpsr_c, r4
+    ldr     r0, tramp_r0
+    ldr     r1, tramp_r1
+    ldr     r2, tramp_r2
+    ldr     pc, tramp_entry
+
+// on_svc: answers one Angel "enter SVC mode" request from A32 code by
+// returning to the caller in SVC mode; anything else fails the test.
+//   in:  r0 = request, lr_svc = return address, spsr_svc = caller's CPSR
+//   out: back at lr in SVC mode; r0-r12 and the caller's sp unchanged
+on_svc:
+    stmfd   sp!, {r4, r5}
+    mrs     r4, spsr
+    tst     r4, #0x20               @ Thumb caller: not the request we answer
+    bne     bad_angel
+    ldr     r4, [lr, #-4]
+    bic     r4, r4, #0xff000000
+    ldr     r5, =0x123456
+    cmp     r4, r5
+    bne     bad_angel
+    cmp     r0, #0x17
+    bne     bad_angel
+    ldr     r4, angel_count
+    cmp     r4, #0
+    bne     bad_angel
+    mov     r4, #1
+    str     r4, angel_count
+    ldmfd   sp!, {r4, r5}
+    mov     pc, lr
+
+bad_angel:
+    mov     r5, lr
+    adrl     r1, msg_bad_angel
+    mov     r4, #EXIT_BAD_ANGEL
+    b       fail_exit
+
+on_reset:           adrl r1, msg_reset;   b exception_exit
+on_undef:           adrl r1, msg_undef;   b exception_exit
+on_prefetch_abort:  adrl r1, msg_pabort;  b exception_exit
+on_data_abort:      adrl r1, msg_dabort;  b exception_exit
+on_hyp_trap:        adrl r1, msg_hyp;     b exception_exit
+on_irq:             adrl r1, msg_irq;     b exception_exit
+on_fiq:             adrl r1, msg_fiq;     b exception_exit
+
+exception_exit:
+    mov     r5, lr
+    mov     r4, #EXIT_EXCEPTION
+
+// fail_exit: prints r1's message and "lr=0x..." for r5, exits with r4.
+// Runs in the exception's mode; semihosting answers in any mode but user.
+fail_exit:
+    mov     r0, #4                  @ SYS_WRITE0
+    svc     0x123456
+    adrl    r1, hex_buffer + 14
+    mov     r2, #8
+1:  and     r3, r5, #15
+    cmp     r3, #10
+    addlo   r3, r3, #'0'
+    addhs   r3, r3, #('a' - 10)
+    strb    r3, [r1, #-1]!
+    mov     r5, r5, lsr #4
+    subs    r2, r2, #1
+    bne     1b
+    sub     r1, r1, #6
+    mov     r0, #4
+    svc     0x123456
+    adrl    r1, exit_block
+    str     r4, [r1, #4]
+    mov     r0, #0x20               @ SYS_EXIT_EXTENDED
+    svc     0x123456
+2:  b       2b
+
+    .ltorg
+msg_bad_angel:  .asciz "trampoline: unexpected SVC (not one Angel request 0x17 with SVC 0x123456)"
+msg_reset:      .asciz "trampoline: unexpected reset exception"
+msg_undef:      .asciz "trampoline: unexpected undefined-instruction exception"
+msg_pabort:     .asciz "trampoline: unexpected prefetch abort"
+msg_dabort:     .asciz "trampoline: unexpected data abort"
+msg_hyp:        .asciz "trampoline: unexpected exception at vector 0x14"
+msg_irq:        .asciz "trampoline: unexpected IRQ"
+msg_fiq:        .asciz "trampoline: unexpected FIQ"
+hex_buffer:     .ascii " lr=0x00000000\n\0"
+    .balign 4
+exit_block:     .word 0x20026, 0    @ ADP_Stopped_ApplicationExit, code
+
+    .balign 8
+    .space  64
+svc_stack_top:
