@@ -17,7 +17,7 @@ IMAGE_OBJECTS := $(patsubst %,$(BUILD)/obj/%.o,$(IMAGE_SOURCES))
 BUILD_IMAGE = TARGET_CC=$(TARGET_CC) TARGET_LD=$(TARGET_LD) TARGET_OBJCOPY=$(TARGET_OBJCOPY) \
 	tools/build_image.sh --objects "$(IMAGE_OBJECTS)"
 
-.PHONY: all image demo test host-tests target-tests test-images clean check-objects
+.PHONY: all image demo test test-images clean check-objects
 all: image
 
 -include tests/kernel/kernel.mk
@@ -50,6 +50,28 @@ image: check-objects $(IMAGE_OBJECTS) $(if $(filter $(DEMO_KERNEL),$(KERNEL)),$(
 # Images of the test kernels, one per kernel binary.
 $(BUILD)/images/%.img: $(BUILD)/kernel/%.bin $(IMAGE_OBJECTS) | check-objects
 	@$(BUILD_IMAGE) --kernel "$<" --output "$@"
+
+# Images whose payload is damaged: the image must halt before the kernel.
+BAD_PAYLOAD_KINDS := magic check flip truncate
+$(BUILD)/images/demo_kernel.xz: $(DEMO_KERNEL)
+	@mkdir -p $(dir $@)
+	xz --format=xz --check=crc32 --threads=1 --arm --lzma2=preset=9e,dict=32MiB --stdout $< > $@.tmp
+	mv $@.tmp $@
+$(BUILD)/images/bad_%.img: $(BUILD)/images/demo_kernel.xz $(IMAGE_OBJECTS) tests/boot/make_bad_stream.py | check-objects
+	python3 tests/boot/make_bad_stream.py $* $< $@.xz
+	@$(BUILD_IMAGE) --stream $@.xz --size $$(stat -c %s $(DEMO_KERNEL)) --output $@
+
+TEST_IMAGES := $(BUILD)/images/demo_kernel.img $(BUILD)/images/demo_kernel_24m.img \
+	$(patsubst %,$(BUILD)/images/bad_%.img,$(BAD_PAYLOAD_KINDS))
+JOBS ?= $(shell nproc)
+
+test-images: $(TEST_IMAGES)
+
+# Everything the tests use, then every test through CTest.
+test: image demo-kernels boot-harness test-images $(TARGET_TEST_ARTIFACTS)
+	cmake -S . -B $(BUILD)/host -G "Unix Makefiles" -DTARGET_BUILD_DIR=$(abspath $(BUILD)) > $(BUILD)/cmake-configure.log
+	cmake --build $(BUILD)/host -j$(JOBS)
+	ctest --test-dir $(BUILD)/host --output-on-failure -j$(JOBS)
 
 demo: image
 	qemu-system-arm -M virt -cpu cortex-a15 -nographic -nic none -semihosting -kernel $(IMAGE)
