@@ -14,7 +14,7 @@ IMAGE_SOURCES := $(wildcard common/*.cpp decompressor/*.cpp decompressor/*.S \
 	xz/*.cpp efi_stub/*.cpp) image/header.S image/data.S
 IMAGE_OBJECTS := $(patsubst %,$(BUILD)/obj/%.o,$(IMAGE_SOURCES))
 
-BUILD_IMAGE = TARGET_CC=$(TARGET_CC) TARGET_LD=$(TARGET_LD) TARGET_OBJCOPY=$(TARGET_OBJCOPY) \
+BUILD_IMAGE = TARGET_CC=$(TARGET_CC) TARGET_LD=$(TARGET_LD) TARGET_OBJCOPY=$(TARGET_OBJCOPY) TARGET_NM=$(TARGET_NM) \
 	tools/build_image.sh --objects "$(IMAGE_OBJECTS)"
 
 .PHONY: all image demo test test-images clean check-objects
@@ -51,6 +51,10 @@ image: check-objects $(IMAGE_OBJECTS) $(if $(filter $(DEMO_KERNEL),$(KERNEL)),$(
 $(BUILD)/images/%.img: $(BUILD)/kernel/%.bin $(IMAGE_OBJECTS) | check-objects
 	@$(BUILD_IMAGE) --kernel "$<" --output "$@"
 
+# The size word at an offset of 2 modulo 4, as its readers must expect.
+$(BUILD)/images/demo_kernel_24m_skew2.img: $(BUILD)/kernel/demo_kernel_24m.bin $(IMAGE_OBJECTS) | check-objects
+	@$(BUILD_IMAGE) --kernel "$<" --size-word-mod4 2 --output "$@"
+
 # Images whose payload is damaged: the image must halt before the kernel.
 BAD_PAYLOAD_KINDS := magic check flip truncate
 $(BUILD)/images/demo_kernel.xz: $(DEMO_KERNEL)
@@ -62,6 +66,7 @@ $(BUILD)/images/bad_%.img: $(BUILD)/images/demo_kernel.xz $(IMAGE_OBJECTS) tests
 	@$(BUILD_IMAGE) --stream $@.xz --size $$(stat -c %s $(DEMO_KERNEL)) --output $@
 
 TEST_IMAGES := $(BUILD)/images/demo_kernel.img $(BUILD)/images/demo_kernel_24m.img \
+	$(BUILD)/images/demo_kernel_24m_skew2.img \
 	$(patsubst %,$(BUILD)/images/bad_%.img,$(BAD_PAYLOAD_KINDS))
 JOBS ?= $(shell nproc)
 

@@ -3,6 +3,9 @@
  * as a little-endian word. Neither has any alignment.
  */
 	.section .payload, "a"
+#if PAYLOAD_SKEW
+	.space	PAYLOAD_SKEW	/* read-only fill that moves the payload */
+#endif
 	.global	payload_start
 payload_start:
 	.incbin	PAYLOAD_FILE

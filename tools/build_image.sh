@@ -8,6 +8,9 @@
 #   --kernel   the kernel binary to compress
 #   --stream   an existing XZ stream to carry as it is, with decoded size N
 #   --bss      the kernel's BSS size for the image extension table (default 0)
+#   --size-word-mod4 K
+#              pad the read-only data so that the size word lands at an
+#              offset of K modulo 4 (for tests of its unaligned readers)
 # Tools come from the environment: TARGET_CC, TARGET_LD, TARGET_OBJCOPY.
 set -euo pipefail
 
@@ -22,7 +25,7 @@ on_exit() {
 }
 trap on_exit EXIT
 
-kernel= stream= size= bss=0 output= objects=
+kernel= stream= size= bss=0 output= objects= size_word_mod4=
 while [ $# -gt 0 ]; do
 	case "$1" in
 	--kernel) kernel=$2; shift 2 ;;
@@ -31,6 +34,7 @@ while [ $# -gt 0 ]; do
 	--bss) bss=$2; shift 2 ;;
 	--output) output=$2; shift 2 ;;
 	--objects) objects=$2; shift 2 ;;
+	--size-word-mod4) size_word_mod4=$2; shift 2 ;;
 	*) die "unknown argument '$1'" ;;
 	esac
 done
@@ -71,15 +75,21 @@ printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' \
 	$((size & 0xff)) $(((size >> 8) & 0xff)) $(((size >> 16) & 0xff)) $(((size >> 24) & 0xff)))" \
 	>> "$work/payload.bin"
 
-"$TARGET_CC" -c -I"$here" -DPAYLOAD_FILE="\"$work/payload.bin\"" \
-	-o "$work/payload.o" "$here/image/payload.S"
-"$TARGET_CC" -c -I"$here" -DKERNEL_BSS_EXTENT="$bss" \
-	-o "$work/info_table.o" "$here/image/info_table.S"
-
-# shellcheck disable=SC2086
-"$TARGET_LD" -T "$here/image/image.ld" --no-undefined -nostdlib --fix-v4bx \
-	-Map "$work/image.map" -o "$work/image.elf" \
-	$objects "$work/info_table.o" "$work/payload.o"
+link() { # $1: bytes of fill before the payload
+	"$TARGET_CC" -c -I"$here" -DPAYLOAD_FILE="\"$work/payload.bin\"" -DPAYLOAD_SKEW="$1" \
+		-o "$work/payload.o" "$here/image/payload.S"
+	"$TARGET_CC" -c -I"$here" -DKERNEL_BSS_EXTENT="$bss" \
+		-o "$work/info_table.o" "$here/image/info_table.S"
+	# shellcheck disable=SC2086
+	"$TARGET_LD" -T "$here/image/image.ld" --no-undefined -nostdlib --fix-v4bx \
+		-Map "$work/image.map" -o "$work/image.elf" \
+		$objects "$work/info_table.o" "$work/payload.o"
+}
+link 0
+if [ -n "$size_word_mod4" ]; then
+	at=$(( 0x$("${TARGET_NM:-arm-none-eabi-nm}" "$work/image.elf" | awk '$3 == "payload_size_word" {print $1}') ))
+	link $(( (size_word_mod4 - at) & 3 ))
+fi
 "$TARGET_OBJCOPY" -O binary -j .header -j .text -j .data "$work/image.elf" "$work/image.bin"
 
 mkdir -p "$(dirname "$output")"

@@ -7,6 +7,7 @@ TARGET_LD := $(CROSS)ld
 TARGET_OBJCOPY := $(CROSS)objcopy
 TARGET_OBJDUMP := $(CROSS)objdump
 TARGET_READELF := $(CROSS)readelf
+TARGET_NM := $(CROSS)nm
 
 # ARMv4 A32 code runs on every supported core; -fpic with hidden visibility
 # makes every data access pc-relative, so compiled code needs no GOT slot

@@ -195,6 +195,16 @@ TEST_F(ImageLayout, ExtensionTableAndPayload)
         ASSERT_EQ(image.file[i], 0) << "zero fill after the size word";
 }
 
+TEST(ImageLayoutSkewed, SizeWordAtTwoModuloFourReadsByteByByte)
+{
+    Image image(kBuild + "/images/demo_kernel_24m_skew2.img");
+    ASSERT_GT(image.file.size(), 0x1000u) << image.path << " missing: run make test-images";
+    const uint32_t size_word = image.sym("payload_size_word");
+    EXPECT_EQ(size_word % 4, 2u);
+    EXPECT_EQ(image.u32(image.u32(0x38) + 8), size_word);
+    EXPECT_EQ(image.u32(size_word), 24u << 20);
+}
+
 TEST_F(ImageLayout, GlobalOffsetTableHoldsLinkAddresses)
 {
     const char *entries[] = {"payload_end", "heap_next", "payload_start", "heap_live_count", "crc32_table",
