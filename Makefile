@@ -17,12 +17,12 @@ IMAGE_OBJECTS := $(patsubst %,$(BUILD)/obj/%.o,$(IMAGE_SOURCES))
 BUILD_IMAGE = TARGET_CC=$(TARGET_CC) TARGET_LD=$(TARGET_LD) TARGET_OBJCOPY=$(TARGET_OBJCOPY) TARGET_NM=$(TARGET_NM) \
 	tools/build_image.sh --objects "$(IMAGE_OBJECTS)"
 
-.PHONY: all image demo test test-images clean check-objects
+.PHONY: all image demo test test-images target-tests clean check-objects
 all: image
 
 -include tests/kernel/kernel.mk
 -include tests/boot/boot.mk
--include tests/target/target.mk
+-include $(wildcard tests/target/*/target.mk)
 
 # The decoder's hot loops run with -O2; everything else is built for size.
 $(BUILD)/obj/xz/%.cpp.o: TARGET_OPT := -O2
@@ -72,8 +72,11 @@ JOBS ?= $(shell nproc)
 
 test-images: $(TEST_IMAGES)
 
+# Target-test fragments add their programs to TARGET_TEST_ARTIFACTS.
+target-tests: $(TARGET_TEST_ARTIFACTS)
+
 # Everything the tests use, then every test through CTest.
-test: image demo-kernels boot-harness test-images $(TARGET_TEST_ARTIFACTS)
+test: image demo-kernels boot-harness test-images target-tests
 	cmake -S . -B $(BUILD)/host -G "Unix Makefiles" -DTARGET_BUILD_DIR=$(abspath $(BUILD)) > $(BUILD)/cmake-configure.log
 	cmake --build $(BUILD)/host -j$(JOBS)
 	ctest --test-dir $(BUILD)/host --output-on-failure -j$(JOBS)
