@@ -60,6 +60,11 @@ const RoundTrip kCases[] = {
     {"several_chunks", "--check=crc32 -6", text_like, 5000000},
 };
 
+void PrintTo(const RoundTrip &c, std::ostream *os)
+{
+    *os << c.name << " (" << c.options << ", " << c.size << " bytes)";
+}
+
 class XzRoundTrip : public testing::TestWithParam<RoundTrip> {};
 
 TEST_P(XzRoundTrip, DecodesToTheOriginalWithAnExactlySizedOutput)
