@@ -1,0 +1,25 @@
+# Building target test programs. A fragment under tests/target/<area>/
+# calls, for each program:
+#   $(eval $(call target_test_program,NAME,SOURCES))
+# which builds $(BUILD)/target/NAME.bin from the given .S/.cpp sources plus
+# the common entry and checks, and adds it to TARGET_TEST_ARTIFACTS.
+ifndef TARGET_TEST_COMMON
+TARGET_TEST_COMMON := 1
+TARGET_TEST_DIR := $(BUILD)/target
+TARGET_TEST_COMMON_SOURCES := tests/target/common/test_entry.S tests/target/common/target_test.cpp
+
+$(TARGET_TEST_DIR)/obj/%.S.o: %.S
+	@mkdir -p $(@D)
+	$(TARGET_CC) $(TARGET_ASFLAGS) $(TARGET_TEST_DEFINES) -c $< -o $@
+$(TARGET_TEST_DIR)/obj/%.cpp.o: %.cpp
+	@mkdir -p $(@D)
+	$(TARGET_CXX) $(TARGET_CXXFLAGS) $(TARGET_TEST_DEFINES) -c $< -o $@
+
+define target_test_program
+$(TARGET_TEST_DIR)/$(1).elf: $(patsubst %,$(TARGET_TEST_DIR)/obj/%.o,$(2) $(TARGET_TEST_COMMON_SOURCES)) tests/target/common/target_test.ld
+	$(TARGET_LD) --fix-v4bx -T tests/target/common/target_test.ld -o $$@ $$(filter %.o,$$^)
+$(TARGET_TEST_DIR)/$(1).bin: $(TARGET_TEST_DIR)/$(1).elf
+	$(TARGET_OBJCOPY) -O binary $$< $$@
+TARGET_TEST_ARTIFACTS += $(TARGET_TEST_DIR)/$(1).bin
+endef
+endif

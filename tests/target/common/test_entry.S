@@ -1,0 +1,52 @@
+// Entry of a bare-metal target test program: loaded by QEMU's -kernel at
+// any address and entered like a kernel. Sets up a stack inside the file,
+// runs test_main and ends QEMU with its result as the exit code.
+    .syntax unified
+    .arm
+    .section .text.entry, "ax", %progbits
+
+    .global test_entry
+test_entry:
+    adr     r12, entry_registers
+    stmia   r12, {r0-r2}
+    mrs     r3, cpsr
+    str     r3, [r12, #12]
+    ldr     r0, stack_top_offset
+    adr     r1, stack_top_offset
+    add     sp, r0, r1
+    bl      test_main
+    bl      test_exit
+1:  b       1b
+
+stack_top_offset:
+    .word   test_stack_top - stack_top_offset
+
+// r0, r1, r2 and the CPSR at entry.
+    .global entry_registers
+entry_registers:
+    .word   0, 0, 0, 0
+
+// test_exit: SYS_EXIT_EXTENDED with ADP_Stopped_ApplicationExit.
+//   in: r0 = exit code; never returns.
+    .global test_exit
+test_exit:
+    ldr     r1, =0x20026
+    stmfd   sp!, {r0}
+    stmfd   sp!, {r1}
+    mov     r1, sp
+    mov     r0, #0x20
+    svc     0x123456
+1:  b       1b
+    .ltorg
+
+// semihost_call: in r0 = operation, r1 = parameter; out r0.
+    .global semihost_call
+semihost_call:
+    svc     0x123456
+    mov     pc, lr
+
+    .section .test_stack, "aw", %progbits
+    .balign 16
+    .space  8192
+    .global test_stack_top
+test_stack_top:
