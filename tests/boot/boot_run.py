@@ -198,7 +198,7 @@ def parse_report(output: str) -> dict:
     return facts
 
 
-def run_qemu(cmd: list, timeout: float, stop_at_result: bool):
+def run_qemu(cmd: list, timeout: float):
     """Runs QEMU; returns (output, exit code or None when it had to be killed)."""
     env = dict(os.environ, QEMU_AUDIO_DRV="none")
     proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
@@ -247,7 +247,7 @@ def main(argv=None) -> int:
 
     try:
         return boot(args)
-    except HarnessError as err:
+    except (HarnessError, ValueError) as err:
         print(f"FAIL: {err}")
         return 1
 
@@ -330,7 +330,7 @@ def boot(args) -> int:
 
         started = time.monotonic()
         timeout = args.halt_timeout if args.expect_halt else args.timeout
-        output, code = run_qemu(cmd, timeout, not args.expect_halt)
+        output, code = run_qemu(cmd, timeout)
         took = time.monotonic() - started
     return judge(args, cmd, output, code, took, expected, names)
 
@@ -362,7 +362,9 @@ def judge(args, cmd, output, code, took, expected, names) -> int:
         if facts:
             problems.append("the kernel was entered, a halt was expected")
         elif code is not None:
-            problems.append(f"QEMU exited with code {code} instead of halting")
+            why = TRAMP_EXIT_MESSAGES.get(code, "")
+            problems.append(f"QEMU exited with code {code} instead of halting"
+                            + (f": {why}" if why else ""))
     else:
         if code is None:
             problems.append(f"timeout after {args.timeout:g} s (QEMU killed)")

@@ -20,7 +20,7 @@ class Machine:
     kernel_r1: int            # r1 with -kernel (board number; all ones on virt)
     midr: int
     has_vbar: bool = False    # Security Extensions: the trampoline can catch exceptions
-    has_hyp: bool = False     # virtualization=on makes QEMU start in HYP mode
+    has_hyp: bool = False     # virtualization=on starts in HYP (-kernel and loader)
     extra_args: tuple = field(default_factory=tuple)
 
     @property
@@ -81,7 +81,7 @@ MACHINES = {m.name: m for m in [
        midr=0x410fc075, has_vbar=True, has_hyp=True, extra_args=("-nic", "none")),
     _m(name="vexpress-a15", machine="vexpress-a15", cpu="cortex-a15",
        ram_base=0x80000000, ram_size=256 * MiB, uart="pl011@0x1c090000",
-       kernel_r1=0x8e0, midr=0x414fc0f0, has_vbar=True, has_hyp=True),
+       kernel_r1=0x8e0, midr=0x414fc0f0, has_vbar=True),  # starts in SVC even with virtualization=on
     _m(name="vexpress-a9", machine="vexpress-a9", cpu="cortex-a9",
        ram_base=0x60000000, ram_size=128 * MiB, uart="pl011@0x10009000",
        kernel_r1=0x8e0, midr=0x410fc090, has_vbar=True),

@@ -1,7 +1,8 @@
 // Processor and semihosting accessors for the demo kernel's C++ code.
 // All are leaf routines: in r0 (and r1) as stated, out r0, clobber nothing
 // else. Only MRC encodings valid on every core are used; the HYP registers
-// are read only when the caller has seen HYP mode.
+// are read only in HYP mode, which only cores with the virtualization
+// extensions have.
 
     .syntax unified
     .arm
@@ -15,12 +16,6 @@ read_midr:
     .global read_sctlr
 read_sctlr:
     mrc     p15, 0, r0, c1, c0, 0
-    mov     pc, lr
-
-// ID_PFR1 exists only with the CPUID scheme (MIDR bits 19:16 = 0xf).
-    .global read_id_pfr1
-read_id_pfr1:
-    mrc     p15, 0, r0, c0, c1, 1
     mov     pc, lr
 
 // HSCTLR and HVBAR: valid only in HYP mode on a core with the

@@ -6,7 +6,6 @@
 extern "C" {
 uint32_t read_midr();
 uint32_t read_sctlr();
-uint32_t read_id_pfr1();
 uint32_t read_hsctlr();
 uint32_t read_hvbar();
 uint32_t semihost_call(uint32_t op, const void *arg);
