@@ -117,4 +117,25 @@ TEST(XzCrc32, MatchesTheStandardCheckValue)
     EXPECT_EQ(xz_crc32(digits + 4, 5, xz_crc32(digits, 4, 0)), 0xCBF43926u);
 }
 
+// Large buffers take the four-part path; each length must agree with a
+// bit-at-a-time reference, also when continued from an earlier CRC.
+TEST(XzCrc32, SplitPathMatchesBitwiseReference)
+{
+    xz_crc32_init();
+    const Bytes data = random_bytes(100003, 21);
+    auto reference = [&](size_t n) {
+        uint32_t crc = 0xFFFFFFFFu;
+        for (size_t i = 0; i < n; ++i) {
+            crc ^= data[i];
+            for (int k = 0; k < 8; ++k)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+        }
+        return ~crc;
+    };
+    for (size_t n : {size_t(4095), size_t(4096), size_t(4097), size_t(4099), size_t(65536), data.size()}) {
+        EXPECT_EQ(xz_crc32(data.data(), n, 0), reference(n)) << n;
+        EXPECT_EQ(xz_crc32(data.data() + 5, n - 5, xz_crc32(data.data(), 5, 0)), reference(n)) << n;
+    }
+}
+
 } // namespace
