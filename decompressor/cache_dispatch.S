@@ -10,6 +10,10 @@
  *   Preserved: r4, r7, r8, sp, the mode, the masks and the SPSR;
  *        disable_caches and clean_caches_range also r6.
  *   Clobbered: every other register. No stack or data memory is used.
+ * Layout: the clean that follows the self-copy runs in the old image, so
+ * the dispatcher, the table and every flush routine (.stretch.0 to
+ * .stretch.3) must end within 0x800 bytes of fixup_and_decode: the label
+ * clean_caches_range_end closes them, and image.ld checks the bound.
  * The routines receive r9 = MIDR. The dispatcher also uses r2.
  */
 #include "decompressor/startup.h"
@@ -76,3 +80,8 @@ cache_op_dispatch:
 	.global	cpu_cache_ops_table
 cpu_cache_ops_table:
 	.word	0x00000000, 0x00000000, 0, 0, 0
+
+/* Closes the flush routines: sorts after every .stretch.3_* section. */
+	.section .stretch.3~end, "ax"
+	.global	clean_caches_range_end
+clean_caches_range_end:

@@ -20,11 +20,13 @@ SECTIONS
 	.text 0x1000 : {
 		/* boot_entry, check_placement, fixup_and_decode, in that order */
 		KEEP(*(.startup))
-		*(.text .text.*)
 		/* Cleaned from the caches as one range on UEFI re-entry: the
 		   dispatcher and its table, the off and flush routines, the
-		   hand-over and the re-entry itself. */
+		   hand-over and the re-entry itself. It directly follows the
+		   start-up code because the clean after the self-copy still runs
+		   in the old image, below the copy's destination. */
 		KEEP(*(SORT_BY_NAME(.stretch.*)))
+		*(.text .text.*)
 		. = ALIGN(4);
 		KEEP(*(.rodata.image_info_table))
 		*(.rodata .rodata.*)
@@ -83,4 +85,8 @@ ASSERT(boot_entry == 0x1000, "boot_entry must start the code")
 ASSERT(decompressor_got == data_start, "the global offset table must start .data")
 ASSERT(decompressor_got_end - decompressor_got == 40, "the global offset table has ten words")
 ASSERT(bss_end - bss_start == 1048, "BSS holds exactly the decompressor's globals")
+/* The copy starts at least 0x802 bytes above fixup_and_decode (the kernel
+   ends above it; the relocation margin is 0x900, rounded down to 256). */
+ASSERT(clean_caches_range_end <= fixup_and_decode + 0x800,
+	"the flush routines must lie within 0x800 bytes of fixup_and_decode")
 ASSERT(check_placement > boot_entry && fixup_and_decode > check_placement, "start-up order")
