@@ -349,11 +349,13 @@ static ChunkResult decode_lzma_chunk(xz_lzma2 *s, const uint8_t *in, const uint8
         if (XZ_UNLIKELY(len > (size_t)(out_end - out)))
             return kChunkCorrupt;
         const uint8_t *src = out - (ptrdiff_t)rep0 - 1;
-        if (rep0 + 1 >= len) {
+        // Most matches are short: a call costs more than the bytes.
+        if (rep0 + 1 >= len && len > 16) {
             xz_memcpy(out, src, len);
             out += len;
         } else {
-            // Overlapping: the copy reads bytes it has just written.
+            // Overlapping spans must go byte by byte: the copy reads bytes
+            // it has just written.
             do {
                 *out++ = *src++;
             } while (--len != 0);

@@ -129,9 +129,9 @@ struct Figures {
     }
 };
 
-void print(const char *name, const Figures &f, int runs, double megabytes)
+void print(FILE *to, const char *name, const Figures &f, int runs, double megabytes)
 {
-    printf("%-8s best %8.2f MB/s   mean %8.2f MB/s\n", name, megabytes / f.best,
+    fprintf(to, "%-8s best %8.2f MB/s   mean %8.2f MB/s\n", name, megabytes / f.best,
            megabytes * runs / f.total);
 }
 
@@ -188,11 +188,7 @@ int main(int argc, char **argv)
     const double mb = (double)size / 1e6;
     fprintf(report, "%s: %zu bytes -> %llu bytes, %d runs each\n", input, in.size(),
             (unsigned long long)size, runs);
-    fflush(report);
-    (void)print;
-    fprintf(report, "%-8s best %8.2f MB/s   mean %8.2f MB/s\n", "ours", mb / f_ours.best,
-            mb * runs / f_ours.total);
-    fprintf(report, "%-8s best %8.2f MB/s   mean %8.2f MB/s\n", "liblzma", mb / f_theirs.best,
-            mb * runs / f_theirs.total);
+    print(report, "ours", f_ours, runs, mb);
+    print(report, "liblzma", f_theirs, runs, mb);
     return 0;
 }
