@@ -63,13 +63,8 @@ struct xz_lzma2 {
     uint8_t dict_size_prop;
 };
 
-static_assert(sizeof(xz_lzma2) % 4 == 0, "LZMA2 state must be a multiple of 4 bytes");
-static_assert(sizeof(xz_lzma2) <= 28456, "LZMA2 state exceeds its budget");
-
-size_t xz_lzma2_state_size(void)
-{
-    return sizeof(xz_lzma2);
-}
+// Its block is 28,456 bytes (xz_dec_stream.cpp).
+static_assert(sizeof(xz_lzma2) <= 28456, "LZMA2 state exceeds its block");
 
 void xz_lzma2_begin_block(struct xz_lzma2 *s, uint8_t dict_size_prop)
 {

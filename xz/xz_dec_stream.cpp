@@ -34,14 +34,16 @@ struct xz_dec {
     IndexSummary index;
 };
 
-static_assert(sizeof(xz_dec) % 4 == 0, "decoder state must be a multiple of 4 bytes");
-static_assert(sizeof(xz_dec) <= 1208, "decoder state exceeds its budget");
-static_assert(sizeof(xz_bcj) % 4 == 0 && sizeof(xz_bcj) <= 56, "branch-filter state budget");
-
-static size_t round4(size_t n)
-{
-    return (n + 3) & ~(size_t)3;
-}
+// The three blocks have fixed sizes, so that the heap's layout (and the
+// smallest arena that works) does not depend on how the structures are
+// packed: 29,720 bytes in all, each block a multiple of 4.
+constexpr int32_t kDecoderBlock = 1208;
+constexpr int32_t kBranchFilterBlock = 56;
+constexpr int32_t kLzma2Block = 28456;
+static_assert(sizeof(xz_dec) <= kDecoderBlock, "decoder state exceeds its block");
+static_assert(sizeof(xz_bcj) <= kBranchFilterBlock, "branch-filter state exceeds its block");
+static_assert(kDecoderBlock % 4 == 0 && kBranchFilterBlock % 4 == 0 && kLzma2Block % 4 == 0,
+              "blocks must stay 4-byte multiples");
 
 extern "C" struct xz_dec *xz_dec_init(enum xz_mode mode, uint32_t dict_max)
 {
@@ -49,15 +51,16 @@ extern "C" struct xz_dec *xz_dec_init(enum xz_mode mode, uint32_t dict_max)
     if (mode != XZ_SINGLE)
         return nullptr;
 
-    xz_dec *s = static_cast<xz_dec *>(heap_alloc((int32_t)round4(sizeof(xz_dec))));
+    xz_dec *s = static_cast<xz_dec *>(heap_alloc(kDecoderBlock));
     if (!s)
         return nullptr;
-    s->bcj = static_cast<xz_bcj *>(heap_alloc((int32_t)round4(sizeof(xz_bcj))));
+    s->bcj = static_cast<xz_bcj *>(heap_alloc(kBranchFilterBlock));
     if (!s->bcj) {
         heap_release(s);
         return nullptr;
     }
-    s->lzma2 = static_cast<xz_lzma2 *>(heap_alloc((int32_t)round4(xz_lzma2_state_size())));
+    // The LZMA2 part checks its own size against the block (static_assert).
+    s->lzma2 = static_cast<xz_lzma2 *>(heap_alloc(kLzma2Block));
     if (!s->lzma2) {
         heap_release(s->bcj);
         heap_release(s);

@@ -9,9 +9,6 @@
 
 struct xz_lzma2;
 
-// Bytes of the LZMA2 state block (probabilities included), a multiple of 4.
-size_t xz_lzma2_state_size(void);
-
 // A new block begins: the first chunk must reset the dictionary and set
 // properties. dict_size_prop is the filter's property byte (already
 // validated, <= 40; unused in single-call mode).

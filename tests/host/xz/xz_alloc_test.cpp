@@ -14,15 +14,9 @@ TEST(XzAlloc, ThreeBlocksInOrderWithinBudget)
     ASSERT_NE(dec, nullptr);
     const std::vector<int32_t> sizes = test_heap::requests();
     ASSERT_EQ(sizes.size(), 3u);
-    // Decoder state, branch-filter state, LZMA2 state (the only one big
-    // enough for the probability tables).
-    EXPECT_LE(sizes[0], 1208);
-    EXPECT_LE(sizes[1], 56);
-    EXPECT_LE(sizes[2], 28456);
-    EXPECT_GE(sizes[2], 0x300 * 16 * 2);
-    EXPECT_LT(sizes[0], sizes[2]);
-    for (int32_t s : sizes)
-        EXPECT_EQ(s % 4, 0);
+    // Decoder state, branch-filter state, LZMA2 state: 29,720 bytes, so an
+    // arena of exactly that size is too small for the bump heap.
+    EXPECT_EQ(sizes, (std::vector<int32_t>{1208, 56, 28456}));
     EXPECT_EQ(test_heap::live_blocks(), 3);
 
     // Decoding takes nothing more.
