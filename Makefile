@@ -14,8 +14,14 @@ IMAGE_SOURCES := $(wildcard common/*.cpp decompressor/*.cpp decompressor/*.S \
 	xz/*.cpp efi_stub/*.cpp) image/header.S image/data.S
 IMAGE_OBJECTS := $(patsubst %,$(BUILD)/obj/%.o,$(IMAGE_SOURCES))
 
+$(TARGET_LIBFDT):
+	tools/fetch_target_libfdt.sh $(BUILD)/libfdt
+
+# Objects that include the device-tree library's headers need them first.
+$(BUILD)/obj/decompressor/memory_base.cpp.o: $(TARGET_LIBFDT)
+
 BUILD_IMAGE = TARGET_CC=$(TARGET_CC) TARGET_LD=$(TARGET_LD) TARGET_OBJCOPY=$(TARGET_OBJCOPY) TARGET_NM=$(TARGET_NM) \
-	tools/build_image.sh --objects "$(IMAGE_OBJECTS)"
+	tools/build_image.sh --objects "$(IMAGE_OBJECTS) $(TARGET_LIBFDT)"
 
 .PHONY: all image demo test test-images target-tests clean check-objects
 all: image
@@ -44,15 +50,15 @@ $(BUILD)/obj/%.S.o: %.S
 check-objects: $(IMAGE_OBJECTS)
 	@TARGET_READELF=$(TARGET_READELF) tools/check_relocations.sh $(filter %.cpp.o,$(IMAGE_OBJECTS))
 
-image: check-objects $(IMAGE_OBJECTS) $(if $(filter $(DEMO_KERNEL),$(KERNEL)),$(DEMO_KERNEL))
+image: check-objects $(IMAGE_OBJECTS) $(TARGET_LIBFDT) $(if $(filter $(DEMO_KERNEL),$(KERNEL)),$(DEMO_KERNEL))
 	@$(BUILD_IMAGE) --kernel "$(KERNEL)" --bss "$(KERNEL_BSS)" --output "$(IMAGE)"
 
 # Images of the test kernels, one per kernel binary.
-$(BUILD)/images/%.img: $(BUILD)/kernel/%.bin $(IMAGE_OBJECTS) | check-objects
+$(BUILD)/images/%.img: $(BUILD)/kernel/%.bin $(IMAGE_OBJECTS) $(TARGET_LIBFDT) | check-objects
 	@$(BUILD_IMAGE) --kernel "$<" --output "$@"
 
 # The size word at an offset of 2 modulo 4, as its readers must expect.
-$(BUILD)/images/demo_kernel_24m_skew2.img: $(BUILD)/kernel/demo_kernel_24m.bin $(IMAGE_OBJECTS) | check-objects
+$(BUILD)/images/demo_kernel_24m_skew2.img: $(BUILD)/kernel/demo_kernel_24m.bin $(IMAGE_OBJECTS) $(TARGET_LIBFDT) | check-objects
 	@$(BUILD_IMAGE) --kernel "$<" --size-word-mod4 2 --output "$@"
 
 # Images whose payload is damaged: the image must halt before the kernel.
@@ -61,7 +67,7 @@ $(BUILD)/images/demo_kernel.xz: $(DEMO_KERNEL)
 	@mkdir -p $(dir $@)
 	xz --format=xz --check=crc32 --threads=1 --arm --lzma2=preset=9e,dict=32MiB --stdout $< > $@.tmp
 	mv $@.tmp $@
-$(BUILD)/images/bad_%.img: $(BUILD)/images/demo_kernel.xz $(IMAGE_OBJECTS) tests/boot/make_bad_stream.py | check-objects
+$(BUILD)/images/bad_%.img: $(BUILD)/images/demo_kernel.xz $(IMAGE_OBJECTS) $(TARGET_LIBFDT) tests/boot/make_bad_stream.py | check-objects
 	python3 tests/boot/make_bad_stream.py $* $< $@.xz
 	@$(BUILD_IMAGE) --stream $@.xz --size $$(stat -c %s $(DEMO_KERNEL)) --output $@
 

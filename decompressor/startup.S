@@ -52,9 +52,10 @@ boot_entry:
 1:	msr	cpsr_c, r0
 2:	msr	spsr_cxsf, r9		@ the entry mode, for the hand-over
 
+	ADDRESS_OF sp, stack_top
+	bl	rebase_library_got	@ the device-tree library runs next
 	mov	r0, pc
 	and	r0, r0, #RAM_BASE_GUESS_MASK
-	ADDRESS_OF sp, stack_top
 	mov	r1, r8
 	bl	memory_base_from_tree
 	add	r4, r0, #KERNEL_LOAD_OFFSET

@@ -12,6 +12,7 @@ HEAP_SIZE = 0x10000;
 SECTIONS
 {
 	. = 0;
+	image_base = .;
 	.header : {
 		KEEP(*(.header))
 		. = 0x1000;
@@ -39,12 +40,17 @@ SECTIONS
 		KEEP(*(.data.got))
 		KEEP(*(.data.stub))
 		*(.data .data.*)
+		/* The device-tree library reaches its stack guard through the
+		   linker's GOT; rebase_library_got points its slots at the
+		   running image. */
+		. = ALIGN(4);
+		*(.got.plt)
+		library_got_start = .;
+		*(.got)
+		library_got_end = .;
 		. = ALIGN(0x200);
 		image_end = .;
 	}
-
-	/* Compiled code reaches everything pc-relative: no slot may appear. */
-	.got : { *(.got.plt) *(.got) }
 
 	.bss (NOLOAD) : {
 		bss_start = .;
@@ -80,7 +86,6 @@ SECTIONS
 	.debug_frame 0 : { *(.debug_frame) }
 }
 
-ASSERT(SIZEOF(.got) == 0, "compiled code must not use a GOT slot")
 ASSERT(boot_entry == 0x1000, "boot_entry must start the code")
 ASSERT(decompressor_got == data_start, "the global offset table must start .data")
 ASSERT(decompressor_got_end - decompressor_got == 40, "the global offset table has ten words")

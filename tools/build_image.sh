@@ -81,7 +81,7 @@ link() { # $1: bytes of fill before the payload
 	"$TARGET_CC" -c -I"$here" -DKERNEL_BSS_EXTENT="$bss" \
 		-o "$work/info_table.o" "$here/image/info_table.S"
 	# shellcheck disable=SC2086
-	"$TARGET_LD" -T "$here/image/image.ld" --no-undefined -nostdlib --fix-v4bx \
+	"$TARGET_LD" -T "$here/image/image.ld" --no-undefined -nostdlib --fix-v4bx -z noexecstack \
 		-Map "$work/image.map" -o "$work/image.elf" \
 		$objects "$work/info_table.o" "$work/payload.o"
 }

@@ -19,5 +19,9 @@ TARGET_CXXFLAGS := $(TARGET_ARCHFLAGS) -std=c++20 -Os -g \
   -fno-use-cxa-atexit -nostdlib -fno-short-enums -fpic -fvisibility=hidden \
   -fno-builtin -fno-tree-loop-distribute-patterns -fno-strict-aliasing -fno-tree-switch-conversion \
   -fno-stack-protector -fno-asynchronous-unwind-tables -fno-unwind-tables \
-  -include common/visibility.h -Wall -Wextra -I.
+  -include common/visibility.h -Wall -Wextra -I. \
+  -Icommon/libc_shim -I$(BUILD)/libfdt/include
 TARGET_ASFLAGS := $(TARGET_ARCHFLAGS) -I. -g
+
+# The armel build of Debian's libfdt, fetched by tools/fetch_target_libfdt.sh.
+TARGET_LIBFDT := $(BUILD)/libfdt/lib/libfdt.a

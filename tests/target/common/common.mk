@@ -17,7 +17,7 @@ $(TARGET_TEST_DIR)/obj/%.cpp.o: %.cpp
 
 define target_test_program
 $(TARGET_TEST_DIR)/$(1).elf: $(patsubst %,$(TARGET_TEST_DIR)/obj/%.o,$(2) $(TARGET_TEST_COMMON_SOURCES)) tests/target/common/target_test.ld
-	$(TARGET_LD) --fix-v4bx -T tests/target/common/target_test.ld -o $$@ $$(filter %.o,$$^)
+	$(TARGET_LD) --fix-v4bx -z noexecstack -T tests/target/common/target_test.ld -o $$@ $$(filter %.o,$$^) $$(TARGET_TEST_LIBS)
 $(TARGET_TEST_DIR)/$(1).bin: $(TARGET_TEST_DIR)/$(1).elf
 	$(TARGET_OBJCOPY) -O binary $$< $$@
 TARGET_TEST_ARTIFACTS += $(TARGET_TEST_DIR)/$(1).bin

@@ -6,6 +6,7 @@ ENTRY(test_entry)
 SECTIONS
 {
   . = 0;
+  image_base = .;
   .text : {
     KEEP(*(.text.entry))
     *(.text .text.* .startup .stretch.*)
@@ -14,6 +15,11 @@ SECTIONS
   .data : {
     *(.data .data.*)
     *(.bss .bss.* COMMON)
+    . = ALIGN(4);
+    *(.got.plt)
+    library_got_start = .;
+    *(.got)
+    library_got_end = .;
     . = ALIGN(16);
     *(.test_stack)
     . = ALIGN(16);
