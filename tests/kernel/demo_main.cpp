@@ -3,6 +3,7 @@
 
 #include <stdint.h>
 
+#include "tests/kernel/chosen.h"
 #include "tests/kernel/console.h"
 #include "tests/kernel/cpu.h"
 
@@ -118,8 +119,10 @@ extern "C" uint32_t demo_main(const EntryState *s) {
   }
 
   out.begin_line();
-  out.put(points_to_tree(s->r2) ? "dtb=yes" : "dtb=no");
+  const bool tree = points_to_tree(s->r2);
+  out.put(tree ? "dtb=yes" : "dtb=no");
   out.end_line();
+  if (tree) report_chosen(out, reinterpret_cast<const uint8_t *>(s->r2));
 
   out.begin_line();
   out.put("midr=");

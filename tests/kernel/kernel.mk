@@ -8,7 +8,7 @@ endif
 
 DEMO_KERNEL_DIR := $(BUILD)/kernel
 DEMO_KERNEL_PAD_SIZE ?= 25165824
-DEMO_KERNEL_OBJS := $(addprefix $(DEMO_KERNEL_DIR)/, entry.o cpu.o console.o demo_main.o)
+DEMO_KERNEL_OBJS := $(addprefix $(DEMO_KERNEL_DIR)/, entry.o cpu.o console.o chosen.o demo_main.o)
 
 .PHONY: demo-kernels
 demo-kernels: $(DEMO_KERNEL_DIR)/demo_kernel.bin $(DEMO_KERNEL_DIR)/demo_kernel_24m.bin
@@ -17,7 +17,7 @@ $(DEMO_KERNEL_DIR)/%.o: tests/kernel/%.S
 	@mkdir -p $(@D)
 	$(TARGET_CC) $(TARGET_ASFLAGS) -c $< -o $@
 
-$(DEMO_KERNEL_DIR)/%.o: tests/kernel/%.cpp tests/kernel/console.h tests/kernel/cpu.h
+$(DEMO_KERNEL_DIR)/%.o: tests/kernel/%.cpp tests/kernel/console.h tests/kernel/cpu.h tests/kernel/chosen.h
 	@mkdir -p $(@D)
 	$(TARGET_CXX) $(TARGET_CXXFLAGS) -c $< -o $@
 
