@@ -1,0 +1,41 @@
+// The CPUID row on cores with a VMSA (Cortex-A, ARM1176, ARM11 MPCore):
+// mmu_v7_on, mmu_v7_off, v7_flush.
+#include "tests/target/cache/mmu_class_checks.h"
+
+namespace {
+
+// ARM11 cores report the CPUID scheme but are ARMv6: CP15BEN reads one.
+bool is_armv6()
+{
+    return (cp15::read_midr() & 0xf000) == 0xb000;
+}
+
+// With caches_off_flag set v7_flush still sets CP15BEN.
+void check_flagged_clean_sets_cp15ben()
+{
+    cp15::write_control(cp15::read_control() & ~cr::D);
+    run_operation(clean_caches_range, ram_base() + 0x8000 + kCachesOffFlag, 0, 0x100);
+    expect_bits(cp15::read_control(), cr::D, 0, "CP15BEN after a flagged clean");
+}
+
+} // namespace
+
+int test_main(void)
+{
+    expect_true((cp15::read_id_mmfr0() & 0xf) != 0, "the core has a VMSA");
+    const MmuClass mmu = {
+        .rows = {18},
+        .attributes = 0x0e,
+        .on_sets = cr::M | cr::C | cr::W | cr::P | cr::D | cr::I | cr::RR | cr::U,
+        .on_clears = cr::A | cr::TRE,
+        .off_clears = cr::M | cr::C,
+        .dacr = 0xfffffffd,
+        .sets_ttbcr = true,
+        .clears_cp15ben_first = !is_armv6(),
+        .flush_has_always_steps = true,
+    };
+    run_mmu_class_checks(mmu, "v7_mmu");
+    if (!is_armv6())
+        check_flagged_clean_sets_cp15ben();
+    return test_failures();
+}
