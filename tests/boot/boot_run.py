@@ -7,6 +7,12 @@ Placements:
                        trampoline (tests/boot/trampoline.S) that sets r0-r2
                        and jumps to the image (offset 0, --entry-symbol SYM
                        from IMAGE.elf, or --entry-offset EXPR).
+  --uefi               the 32-bit Arm UEFI firmware starts the image as an EFI
+                       application (-kernel, with --append as its load
+                       options and --initrd offered through LoadFile2).
+  --uboot bootz|bootefi
+                       U-Boot starts the image: bootz through QEMU's -kernel,
+                       or bootefi from a FAT disk with a boot script.
   --expect-halt        the image must not reach the kernel: no "demo kernel:"
                        output before the timeout; QEMU is then killed.
 
@@ -221,6 +227,11 @@ def main(argv=None) -> int:
     place = ap.add_mutually_exclusive_group(required=True)
     place.add_argument("--kernel", action="store_true", help="boot with QEMU's -kernel")
     place.add_argument("--load", metavar="EXPR", help="load the image here (-device loader)")
+    place.add_argument("--uefi", action="store_true", help="start it from the UEFI firmware")
+    place.add_argument("--uboot", choices=("bootz", "bootefi"), help="start it from U-Boot")
+    ap.add_argument("--append", default="", help="command line (firmware placements)")
+    ap.add_argument("--initrd", help="initial RAM disk file (firmware placements)")
+    ap.add_argument("--memory", metavar="MIB", type=int, help="RAM size instead of the machine's")
     ap.add_argument("--entry-symbol", help="enter at this symbol of IMAGE.elf")
     ap.add_argument("--entry-offset", metavar="EXPR", help="enter at load + offset")
     ap.add_argument("--elf", help="ELF beside the image (default IMAGE.elf)")
@@ -263,10 +274,20 @@ def boot(args) -> int:
 
     with tempfile.TemporaryDirectory(prefix="boot_run_") as tmp:
         cmd = ["qemu-system-arm"] + m.qemu_args(args.hyp)
+        if args.memory:
+            cmd[cmd.index("-m") + 1] = f"{args.memory}M"
         tree = prepare_tree(args.dtb, m, args.hyp, tmp) if args.dtb else None
         names["dtb_size"] = tree_size(tree) if tree else 0
 
-        if args.kernel:
+        if args.uefi or args.uboot:
+            load = 0
+            names["load"] = 0
+            names["dtb"] = 0
+            cmd += firmware_boot(args, image, tmp)
+            r0 = 0
+            r1 = 0 if args.uboot == "bootz" else 0xFFFFFFFF
+            r2 = 0
+        elif args.kernel:
             load = m.kernel_load
             names["load"] = load
             cmd += ["-kernel", image]
@@ -319,6 +340,14 @@ def boot(args) -> int:
         names["kernel_dest"] = kernel_dest
 
         expected = default_expectations(m, args, r1, r2, kernel_dest)
+        if args.uefi or args.uboot:
+            # The firmware chooses the tree's place, and on the UEFI path
+            # the kernel's and the interrupt masks too.
+            expected.pop("r2")
+            expected["dtb"] = "yes"
+            if args.uboot != "bootz":
+                for key in ("pc", "irq", "fiq"):
+                    expected.pop(key, None)
         for item in args.expect:
             key, sep, value = item.partition("=")
             if not sep:
@@ -333,6 +362,68 @@ def boot(args) -> int:
         output, code = run_qemu(cmd, timeout)
         took = time.monotonic() - started
     return judge(args, cmd, output, code, took, expected, names)
+
+
+AAVMF_CODE = "/usr/share/AAVMF/AAVMF32_CODE.fd"
+AAVMF_VARS = "/usr/share/AAVMF/AAVMF32_VARS.fd"
+UBOOT = "/usr/lib/u-boot/qemu_arm/u-boot.bin"
+
+
+def firmware_boot(args, image: str, tmp: str) -> list:
+    """QEMU arguments that let a firmware start the image."""
+    initrd = []
+    if args.initrd:
+        path = args.initrd if os.path.isabs(args.initrd) else os.path.join(REPO, args.initrd)
+        initrd = ["-initrd", path]
+    if args.uefi:
+        for path in (AAVMF_CODE, AAVMF_VARS):
+            if not os.path.exists(path):
+                raise HarnessError(f"{path} missing: install qemu-efi-arm")
+        vars_copy = os.path.join(tmp, "vars.fd")
+        with open(AAVMF_VARS, "rb") as src, open(vars_copy, "wb") as dst:
+            dst.write(src.read())
+        return ["-drive", f"if=pflash,format=raw,readonly=on,file={AAVMF_CODE}",
+                "-drive", f"if=pflash,format=raw,file={vars_copy}",
+                "-boot", "menu=on,splash-time=0",
+                "-kernel", image, "-append", args.append] + initrd
+    if not os.path.exists(UBOOT):
+        raise HarnessError(f"{UBOOT} missing: install u-boot-qemu")
+    if args.uboot == "bootz":
+        return ["-bios", UBOOT, "-kernel", image, "-append", args.append] + initrd
+    disk = uboot_disk(image, args.append, tmp)
+    return ["-bios", UBOOT, "-drive", f"if=none,file={disk},format=raw,id=disk0",
+            "-device", "virtio-blk-device,drive=disk0"]
+
+
+def uboot_disk(image: str, bootargs: str, tmp: str) -> str:
+    """A partitioned FAT disk holding the image and a boot script that
+    starts it with bootefi; U-Boot's distro boot runs the script."""
+    script = os.path.join(tmp, "boot.cmd")
+    with open(script, "w") as f:
+        f.write(f'setenv bootargs "{bootargs}"\n'
+                "load virtio 0:1 ${kernel_addr_r} boot.img\n"
+                "bootefi ${kernel_addr_r} ${fdtcontroladdr}\n")
+    scr = os.path.join(tmp, "boot.scr")
+    disk = os.path.join(tmp, "disk.img")
+    size, first = 16 << 20, 2048
+    mbr = bytearray(size // 16)
+    mbr[0x1BE:0x1CE] = struct.pack("<B3sB3sII", 0, b"\0\2\0", 0x0C, b"\xff\xff\xff",
+                                   first, size // 512 - first)
+    mbr[510:512] = b"\x55\xaa"
+    with open(disk, "wb") as f:
+        f.write(mbr)
+        f.truncate(size)
+    part = f"{disk}@@{first * 512}"
+    try:
+        subprocess.run(["mkimage", "-T", "script", "-C", "none", "-A", "arm", "-d", script, scr],
+                       check=True, capture_output=True)
+        subprocess.run(["mformat", "-i", part, "-T", str(size // 512 - first), "-h", "64",
+                        "-s", "32", "::"], check=True, capture_output=True)
+        subprocess.run(["mcopy", "-i", part, scr, "::/boot.scr"], check=True, capture_output=True)
+        subprocess.run(["mcopy", "-i", part, image, "::/boot.img"], check=True, capture_output=True)
+    except (OSError, subprocess.CalledProcessError) as err:
+        raise HarnessError(f"making the U-Boot disk failed (u-boot-tools, mtools?): {err}") from None
+    return disk
 
 
 def default_expectations(m, args, r1: int, r2: int, kernel_dest: int) -> dict:
