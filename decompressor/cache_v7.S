@@ -2,8 +2,7 @@
  * Cache and MMU routines of the CPUID-scheme row: ARMv7 and later, and the
  * ARMv6 cores that identify that way (ARM1176, ARM11 MPCore). Cores without
  * a VMSA (e.g. Cortex-R) get their caches on and no translation. Only
- * ARMv6 instructions appear on the paths ARMv6 cores take (the ISB
- * instruction runs only while CP15BEN is clear, which ARMv6 never reads).
+ * ARMv6 instructions appear on the paths ARMv6 cores take.
  *
  * Entered from cache_op_dispatch with r4 = kernel_dest (bit 0 =
  * caches_off_flag), r9 = MIDR, lr = return (v7_flush also r0 = start,
@@ -19,13 +18,25 @@
 	.arch	armv7-a
 	.text
 
-/* CP15BEN on, so that the CP15 barrier operations below are allowed. */
+/*
+ * CP15BEN on, so that the CP15 barrier operations below are allowed, then
+ * a barrier so that the change applies. ARMv6 cores of this row have no
+ * ISB instruction (ID_ISAR4 lists none) and always allow the CP15 barrier
+ * operations: they synchronise with the CP15 form.
+ */
 .macro ENSURE_CP15_BARRIERS tmp
 	mrc	p15, 0, \tmp, c1, c0, 0
 	tst	\tmp, #CR_D
 	bne	.Lbarriers_on\@
 	orr	\tmp, \tmp, #CR_D
 	mcr	p15, 0, \tmp, c1, c0, 0
+	mrc	p15, 0, \tmp, c0, c2, 4	@ ID_ISAR4
+	tst	\tmp, #0xf0000		@ barrier instructions
+	bne	.Lbarrier_insn\@
+	mov	\tmp, #0
+	mcr	p15, 0, \tmp, c7, c5, 4	@ ISB, CP15 form
+	b	.Lbarriers_on\@
+.Lbarrier_insn\@:
 	isb
 .Lbarriers_on\@:
 .endm

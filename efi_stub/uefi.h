@@ -191,7 +191,7 @@ struct EFI_BOOT_SERVICES {
     EFI_UNUSED_SERVICE UnloadImage;
     EFI_STATUS(EFIAPI *ExitBootServices)(EFI_HANDLE image_handle, UINTN map_key);
     EFI_UNUSED_SERVICE GetNextMonotonicCount;
-    EFI_UNUSED_SERVICE Stall;
+    EFI_STATUS(EFIAPI *Stall)(UINTN microseconds);
     EFI_UNUSED_SERVICE SetWatchdogTimer;
     EFI_UNUSED_SERVICE ConnectController;
     EFI_STATUS(EFIAPI *DisconnectController)
@@ -307,6 +307,168 @@ struct EFI_LOADED_IMAGE_PROTOCOL {
 static constexpr EFI_GUID EFI_LOADED_IMAGE_PROTOCOL_GUID = {
     0x5b1b31a1, 0x9562, 0x11d2, {0x8e, 0x3f, 0x00, 0xa0, 0xc9, 0x69, 0x72, 0x3b}};
 
+// --- Variables -----------------------------------------------------------
+
+#define EFI_VARIABLE_NON_VOLATILE 0x00000001u
+
+static constexpr EFI_GUID EFI_GLOBAL_VARIABLE_GUID = {
+    0x8be4df61, 0x93ca, 0x11d2, {0xaa, 0x0d, 0x00, 0xe0, 0x98, 0x03, 0x2b, 0x8c}};
+
+// --- TCG2 (TPM 2.0) --------------------------------------------------------
+
+typedef uint32_t EFI_TCG2_EVENT_LOG_FORMAT;
+#define EFI_TCG2_EVENT_LOG_FORMAT_TCG_1_2 0x00000001u
+#define EFI_TCG2_EVENT_LOG_FORMAT_TCG_2 0x00000002u
+
+struct EFI_TCG2_PROTOCOL {
+    EFI_UNUSED_SERVICE GetCapability;
+    EFI_STATUS(EFIAPI *GetEventLog)
+    (EFI_TCG2_PROTOCOL *self, EFI_TCG2_EVENT_LOG_FORMAT format,
+     EFI_PHYSICAL_ADDRESS *first_entry, EFI_PHYSICAL_ADDRESS *last_entry, BOOLEAN *truncated);
+    EFI_UNUSED_SERVICE HashLogExtendEvent;
+    EFI_UNUSED_SERVICE SubmitCommand;
+    EFI_UNUSED_SERVICE GetActivePcrBanks;
+    EFI_UNUSED_SERVICE SetActivePcrBanks;
+    EFI_UNUSED_SERVICE GetResultOfSetActivePcrBanks;
+};
+
+static constexpr EFI_GUID EFI_TCG2_PROTOCOL_GUID = {
+    0x607f766c, 0x7455, 0x42be, {0x93, 0x0b, 0xe4, 0xd7, 0x6d, 0xb2, 0x72, 0x0f}};
+static constexpr EFI_GUID EFI_TCG2_FINAL_EVENTS_TABLE_GUID = {
+    0x1e2ed096, 0x30e2, 0x4254, {0xbd, 0x89, 0x86, 0x3b, 0xbe, 0xf8, 0x23, 0x25}};
+
+// --- Random numbers --------------------------------------------------------
+
+struct EFI_RNG_PROTOCOL {
+    EFI_UNUSED_SERVICE GetInfo;
+    EFI_STATUS(EFIAPI *GetRNG)
+    (EFI_RNG_PROTOCOL *self, const EFI_GUID *algorithm, UINTN length, uint8_t *value);
+};
+
+static constexpr EFI_GUID EFI_RNG_PROTOCOL_GUID = {
+    0x3152bca5, 0xeade, 0x433d, {0x86, 0x2e, 0xc0, 0x1c, 0xdc, 0x29, 0x1f, 0x44}};
+static constexpr EFI_GUID EFI_RNG_ALGORITHM_RAW = {
+    0xe43176d7, 0xb6e8, 0x4827, {0xb7, 0x84, 0x7f, 0xfd, 0xc4, 0xb6, 0x85, 0x61}};
+
+// --- Files -----------------------------------------------------------------
+
+#define EFI_FILE_MODE_READ 0x0000000000000001ull
+
+struct EFI_TIME {
+    uint16_t Year;
+    uint8_t Month;
+    uint8_t Day;
+    uint8_t Hour;
+    uint8_t Minute;
+    uint8_t Second;
+    uint8_t Pad1;
+    uint32_t Nanosecond;
+    int16_t TimeZone;
+    uint8_t Daylight;
+    uint8_t Pad2;
+};
+
+// The fixed part; FileName follows it.
+struct EFI_FILE_INFO {
+    uint64_t Size;
+    uint64_t FileSize;
+    uint64_t PhysicalSize;
+    EFI_TIME CreateTime;
+    EFI_TIME LastAccessTime;
+    EFI_TIME ModificationTime;
+    uint64_t Attribute;
+};
+
+struct EFI_FILE_PROTOCOL {
+    uint64_t Revision;
+    EFI_STATUS(EFIAPI *Open)
+    (EFI_FILE_PROTOCOL *self, EFI_FILE_PROTOCOL **new_handle, const CHAR16 *file_name,
+     uint64_t open_mode, uint64_t attributes);
+    EFI_STATUS(EFIAPI *Close)(EFI_FILE_PROTOCOL *self);
+    EFI_UNUSED_SERVICE Delete;
+    EFI_STATUS(EFIAPI *Read)(EFI_FILE_PROTOCOL *self, UINTN *buffer_size, void *buffer);
+    EFI_UNUSED_SERVICE Write;
+    EFI_UNUSED_SERVICE GetPosition;
+    EFI_UNUSED_SERVICE SetPosition;
+    EFI_STATUS(EFIAPI *GetInfo)
+    (EFI_FILE_PROTOCOL *self, const EFI_GUID *information_type, UINTN *buffer_size,
+     void *buffer);
+    EFI_UNUSED_SERVICE SetInfo;
+    EFI_UNUSED_SERVICE Flush;
+};
+
+struct EFI_SIMPLE_FILE_SYSTEM_PROTOCOL {
+    uint64_t Revision;
+    EFI_STATUS(EFIAPI *OpenVolume)
+    (EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *self, EFI_FILE_PROTOCOL **root);
+};
+
+static constexpr EFI_GUID EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_GUID = {
+    0x964e5b22, 0x6459, 0x11d2, {0x8e, 0x39, 0x00, 0xa0, 0xc9, 0x69, 0x72, 0x3b}};
+static constexpr EFI_GUID EFI_FILE_INFO_ID = {
+    0x09576e92, 0x6d3f, 0x11d2, {0x8e, 0x39, 0x00, 0xa0, 0xc9, 0x69, 0x72, 0x3b}};
+
+// --- LoadFile2 -------------------------------------------------------------
+
+struct EFI_LOAD_FILE2_PROTOCOL {
+    EFI_STATUS(EFIAPI *LoadFile)
+    (EFI_LOAD_FILE2_PROTOCOL *self, EFI_DEVICE_PATH_PROTOCOL *file_path, BOOLEAN boot_policy,
+     UINTN *buffer_size, void *buffer);
+};
+
+static constexpr EFI_GUID EFI_LOAD_FILE2_PROTOCOL_GUID = {
+    0x4006c0c1, 0xfcb3, 0x403e, {0x99, 0x6d, 0x4a, 0x6c, 0x87, 0x24, 0xe0, 0x6d}};
+
+// --- Graphics output -------------------------------------------------------
+
+typedef uint32_t EFI_GRAPHICS_PIXEL_FORMAT;
+enum : uint32_t {
+    PixelRedGreenBlueReserved8BitPerColor = 0,
+    PixelBlueGreenRedReserved8BitPerColor = 1,
+    PixelBitMask = 2,
+    PixelBltOnly = 3,
+    PixelFormatMax = 4,
+};
+
+struct EFI_PIXEL_BITMASK {
+    uint32_t RedMask;
+    uint32_t GreenMask;
+    uint32_t BlueMask;
+    uint32_t ReservedMask;
+};
+
+struct EFI_GRAPHICS_OUTPUT_MODE_INFORMATION {
+    uint32_t Version;
+    uint32_t HorizontalResolution;
+    uint32_t VerticalResolution;
+    EFI_GRAPHICS_PIXEL_FORMAT PixelFormat;
+    EFI_PIXEL_BITMASK PixelInformation;
+    uint32_t PixelsPerScanLine;
+};
+
+struct EFI_GRAPHICS_OUTPUT_PROTOCOL_MODE {
+    uint32_t MaxMode;
+    uint32_t Mode;
+    EFI_GRAPHICS_OUTPUT_MODE_INFORMATION *Info;
+    UINTN SizeOfInfo;
+    EFI_PHYSICAL_ADDRESS FrameBufferBase;
+    UINTN FrameBufferSize;
+};
+
+struct EFI_GRAPHICS_OUTPUT_PROTOCOL {
+    EFI_STATUS(EFIAPI *QueryMode)
+    (EFI_GRAPHICS_OUTPUT_PROTOCOL *self, uint32_t mode_number, UINTN *size_of_info,
+     EFI_GRAPHICS_OUTPUT_MODE_INFORMATION **info);
+    EFI_STATUS(EFIAPI *SetMode)(EFI_GRAPHICS_OUTPUT_PROTOCOL *self, uint32_t mode_number);
+    EFI_UNUSED_SERVICE Blt;
+    EFI_GRAPHICS_OUTPUT_PROTOCOL_MODE *Mode;
+};
+
+static constexpr EFI_GUID EFI_GRAPHICS_OUTPUT_PROTOCOL_GUID = {
+    0x9042a9de, 0x23dc, 0x4a38, {0x96, 0xfb, 0x7a, 0xde, 0xd0, 0x80, 0x51, 0x6a}};
+static constexpr EFI_GUID EFI_CONSOLE_OUT_DEVICE_GUID = {
+    0xd3b36f2c, 0xd551, 0x11d4, {0x9a, 0x46, 0x00, 0x90, 0x27, 0x3f, 0xc1, 0x4d}};
+
 #if __SIZEOF_POINTER__ == 4
 static_assert(sizeof(EFI_GUID) == 16);
 static_assert(sizeof(EFI_TABLE_HEADER) == 24);
@@ -351,4 +513,17 @@ static_assert(offsetof(EFI_LOADED_IMAGE_PROTOCOL, LoadOptions) == 28);
 static_assert(offsetof(EFI_LOADED_IMAGE_PROTOCOL, ImageSize) == 40);
 static_assert(offsetof(EFI_LOADED_IMAGE_PROTOCOL, Unload) == 56);
 static_assert(sizeof(EFI_LOADED_IMAGE_PROTOCOL) == 64);
+static_assert(offsetof(EFI_BOOT_SERVICES, Stall) == 136);
+static_assert(offsetof(EFI_TCG2_PROTOCOL, GetEventLog) == 4);
+static_assert(offsetof(EFI_RNG_PROTOCOL, GetRNG) == 4);
+static_assert(sizeof(EFI_TIME) == 16);
+static_assert(sizeof(EFI_FILE_INFO) == 80);
+static_assert(offsetof(EFI_FILE_PROTOCOL, Open) == 8);
+static_assert(offsetof(EFI_FILE_PROTOCOL, Read) == 20);
+static_assert(offsetof(EFI_FILE_PROTOCOL, GetInfo) == 36);
+static_assert(offsetof(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL, OpenVolume) == 8);
+static_assert(sizeof(EFI_GRAPHICS_OUTPUT_MODE_INFORMATION) == 36);
+static_assert(offsetof(EFI_GRAPHICS_OUTPUT_PROTOCOL_MODE, FrameBufferBase) == 16);
+static_assert(sizeof(EFI_GRAPHICS_OUTPUT_PROTOCOL_MODE) == 32);
+static_assert(offsetof(EFI_GRAPHICS_OUTPUT_PROTOCOL, Mode) == 12);
 #endif

@@ -67,6 +67,11 @@ EFI_STATUS EFIAPI read_key_stroke_entry(EFI_SIMPLE_TEXT_INPUT_PROTOCOL *self, EF
     return fake_firmware::current().read_key_stroke(self, key);
 }
 
+EFI_STATUS EFIAPI stall_entry(UINTN microseconds)
+{
+    return fake_firmware::current().stall(microseconds);
+}
+
 uint64_t address_of(const void *p) { return (uint64_t)(uintptr_t)p; }
 
 } // namespace
@@ -91,6 +96,9 @@ const char *fake_service_name(fake_service service)
     case fake_service::install_configuration_table: return "InstallConfigurationTable";
     case fake_service::output_string: return "OutputString";
     case fake_service::read_key_stroke: return "ReadKeyStroke";
+    case fake_service::get_variable: return "GetVariable";
+    case fake_service::locate_device_path: return "LocateDevicePath";
+    case fake_service::stall: return "Stall";
     }
     return "?";
 }
@@ -121,6 +129,7 @@ fake_firmware::fake_firmware()
     boot_services_.LocateHandle = locate_handle_entry;
     boot_services_.LocateProtocol = locate_protocol_entry;
     boot_services_.InstallConfigurationTable = install_configuration_table_entry;
+    boot_services_.Stall = stall_entry;
 
     con_out_.OutputString = output_string_entry;
     con_in_.ReadKeyStroke = read_key_stroke_entry;
@@ -343,6 +352,15 @@ EFI_STATUS fake_firmware::close_event(EFI_EVENT handle)
         errors.push_back("CloseEvent of an event that is not open");
         return EFI_INVALID_PARAMETER;
     }
+    return EFI_SUCCESS;
+}
+
+EFI_STATUS fake_firmware::stall(UINTN microseconds)
+{
+    EFI_STATUS status;
+    if (enter(fake_service::stall, &status, microseconds))
+        return status;
+    now += (uint64_t)microseconds * 10;
     return EFI_SUCCESS;
 }
 

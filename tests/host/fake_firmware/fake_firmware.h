@@ -37,6 +37,9 @@ enum class fake_service {
     install_configuration_table,
     output_string,
     read_key_stroke,
+    get_variable,       // fake_variables.h
+    locate_device_path, // fake_load_file2.h
+    stall,
 };
 
 const char *fake_service_name(fake_service service);
@@ -115,6 +118,8 @@ public:
     EFI_STATUS install_configuration_table(const EFI_GUID *guid, void *table);
     EFI_STATUS output_string(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *self, const CHAR16 *text);
     EFI_STATUS read_key_stroke(EFI_SIMPLE_TEXT_INPUT_PROTOCOL *self, EFI_INPUT_KEY *key);
+    // Advances now by the time asked for.
+    EFI_STATUS stall(UINTN microseconds);
 
     // Records the call; returns true with *status set when a forced
     // result applies.

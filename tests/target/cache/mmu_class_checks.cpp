@@ -33,13 +33,8 @@ void check_one_placement(const MmuClass &mmu, uint32_t kernel_dest, const char *
     const uint32_t table = table_for(kernel_dest);
     poison_table(table);
 
-    // Every bit enable must set starts clear, every bit it must clear set;
-    // CP15BEN stays on the ARMv6 cores of the CPUID row (their ISB would
-    // be undefined).
-    uint32_t preset = (cp15::read_control() & ~mmu.on_sets) | mmu.on_clears;
-    if (!mmu.clears_cp15ben_first)
-        preset |= cr::D;
-    cp15::write_control(preset);
+    // Every bit enable must set starts clear, every bit it must clear set.
+    cp15::write_control((cp15::read_control() & ~mmu.on_sets) | mmu.on_clears);
     uint32_t ttbcr_before = 0;
     if (mmu.sets_ttbcr) {
         cp15::write_ttbcr(0x37);   // PD1, PD0, N = 7

@@ -15,7 +15,6 @@ struct MmuClass {
     uint32_t off_clears;       // control bits disable must clear
     uint32_t dacr;
     bool sets_ttbcr;           // enable programs TTBCR (ARMv7 class)
-    bool clears_cp15ben_first; // ARMv7 proper: CP15BEN may read zero
     bool flush_has_always_steps;
 };
 

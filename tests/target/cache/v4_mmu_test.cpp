@@ -13,7 +13,6 @@ int test_main(void)
         .off_clears = cr::M | cr::C | cr::W,
         .dacr = 0xffffffff,
         .sets_ttbcr = false,
-        .clears_cp15ben_first = true,
         .flush_has_always_steps = false,
     };
     return run_mmu_class_checks(mmu, "v4_mmu");

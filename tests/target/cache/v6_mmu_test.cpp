@@ -11,7 +11,6 @@ int test_main(void)
         .off_clears = cr::M | cr::C | cr::W,
         .dacr = 0xffffffff,
         .sets_ttbcr = false,
-        .clears_cp15ben_first = false,
         .flush_has_always_steps = true,
     };
     return run_mmu_class_checks(mmu, "v6_mmu");

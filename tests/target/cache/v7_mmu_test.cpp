@@ -4,13 +4,8 @@
 
 namespace {
 
-// ARM11 cores report the CPUID scheme but are ARMv6: CP15BEN reads one.
-bool is_armv6()
-{
-    return (cp15::read_midr() & 0xf000) == 0xb000;
-}
-
-// With caches_off_flag set v7_flush still sets CP15BEN.
+// With caches_off_flag set v7_flush still sets CP15BEN. (On the ARMv6
+// cores of the row, with no ISB instruction, this takes the CP15 barrier.)
 void check_flagged_clean_sets_cp15ben()
 {
     cp15::write_control(cp15::read_control() & ~cr::D);
@@ -31,11 +26,9 @@ int test_main(void)
         .off_clears = cr::M | cr::C,
         .dacr = 0xfffffffd,
         .sets_ttbcr = true,
-        .clears_cp15ben_first = !is_armv6(),
         .flush_has_always_steps = true,
     };
     run_mmu_class_checks(mmu, "v7_mmu");
-    if (!is_armv6())
-        check_flagged_clean_sets_cp15ben();
+    check_flagged_clean_sets_cp15ben();
     return test_failures();
 }
