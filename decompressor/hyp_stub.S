@@ -5,14 +5,27 @@
  */
 #include "decompressor/startup.h"
 
+#define HDCR_HPMN_MASK		0x1f
+#define SCTLR_CP15BEN		(1 << 5)
+#define SCTLR_ITD		(1 << 7)
+#define SCTLR_SED		(1 << 8)
+#define SCTLR_WXN		(1 << 19)
+#define SCTLR_UWXN		(1 << 20)
+#define ID_PFR1_GIC_MASK	0xf0000000
+#define ICC_HSRE_SRE		(1 << 0)
+#define ICC_HSRE_ENABLE		(1 << 3)
+
 	.arm
 	.syntax	unified
 	.text
 
 /*
- * hyp_stub_setup: installs the stub when running in HYP mode; any other
- * mode returns at once.
- * In: nothing. Preserved: every register but r10, r11. Clobbers r10, r11.
+ * hyp_stub_setup: in HYP mode, puts the HYP registers into a state that
+ * traps nothing and installs stub_vector_table; in any other mode returns
+ * at once having changed nothing.
+ * In: nothing. Out: nothing.
+ * Preserved: r0-r9, r12, sp and every system register outside HYP mode.
+ * Clobbered: r10, r11, the condition flags.
  */
 	.global	hyp_stub_setup
 	.type	hyp_stub_setup, %function
@@ -25,11 +38,40 @@ hyp_stub_setup:
 	adr	r10, stub_vector_table
 	mcr	p15, 4, r10, c12, c0, 0	@ HVBAR
 	mov	r10, #0
-	mcr	p15, 4, r10, c1, c1, 0	@ HCR
-	mcr	p15, 4, r10, c1, c1, 2	@ HCPTR
-	mcr	p15, 4, r10, c1, c1, 3	@ HSTR
-	mcr	p15, 4, r10, c1, c0, 0	@ HSCTLR
+	mcr	p15, 4, r10, c1, c1, 0	@ HCR: no traps of the lower modes
+	mcr	p15, 4, r10, c1, c1, 2	@ HCPTR: no coprocessor traps
+	mcr	p15, 4, r10, c1, c1, 3	@ HSTR: no system-register traps
+	mcr	p15, 4, r10, c1, c0, 0	@ HSCTLR: MMU, caches off; A32, LE
+	/* HDCR: only HPMN, the counters left to the lower modes, survives. */
+	mrc	p15, 4, r10, c1, c1, 1
+	and	r10, r10, #HDCR_HPMN_MASK
+	mcr	p15, 4, r10, c1, c1, 1
+	/* SCTLR of the lower modes: CP15 barriers on; IT, SETEND and the
+	   write-implies-never controls off. */
+	mrc	p15, 0, r10, c1, c0, 0
+	orr	r10, r10, #SCTLR_CP15BEN
+	bic	r10, r10, #(SCTLR_ITD | SCTLR_SED)
+	bic	r10, r10, #(SCTLR_WXN | SCTLR_UWXN)
+	mcr	p15, 0, r10, c1, c0, 0
+	/* The lower modes read the real identification values. */
+	mrc	p15, 0, r10, c0, c0, 0	@ MIDR
+	mcr	p15, 4, r10, c0, c0, 0	@ VPIDR
+	mrc	p15, 0, r11, c0, c0, 5	@ MPIDR
+	mcr	p15, 4, r11, c0, c0, 5	@ VMPIDR
+	/* GIC CPU interface with system registers: let HYP use them, and
+	   clear the virtual interface's control once they are on. */
+	mrc	p15, 0, r10, c0, c1, 1	@ ID_PFR1
+	tst	r10, #ID_PFR1_GIC_MASK
+	beq	1f
+	mrc	p15, 4, r10, c12, c9, 5	@ ICC_HSRE
+	orr	r10, r10, #(ICC_HSRE_SRE | ICC_HSRE_ENABLE)
+	mcr	p15, 4, r10, c12, c9, 5
 	isb
+	mrc	p15, 4, r10, c12, c9, 5
+	tst	r10, #ICC_HSRE_SRE
+	movne	r10, #0
+	mcrne	p15, 4, r10, c12, c11, 0	@ ICH_HCR
+1:	isb
 	LEAVE_VIRT
 	mov	pc, lr
 

@@ -1,0 +1,108 @@
+// The re-entry harness: plays the EFI stub's last step. Entered by QEMU
+// with its device tree in r2, in HYP mode (virtualization=on) or SVC mode,
+// it leaves the MMU of that mode on or off as its case asks, records what
+// the kernel must then see, and jumps into the image's uefi_reentry with
+// r0 = kernel_dest, r1 = tree, r2 = tree size.
+
+#include "tests/target/hyp/reentry_setup.h"
+
+#include "reentry_image_symbols.h"
+#include "tests/target/common/target_test.h"
+#include "tests/target/hyp/reentry_mailbox.h"
+#include "tests/target/hyp/sysregs.h"
+
+extern "C" {
+void hyp_mmu_on(uint32_t table);
+void svc_mmu_on(uint32_t table);
+void unmask_aborts(void);
+[[noreturn]] void jump_to_reentry(uint32_t kernel_dest, uint32_t tree, uint32_t size,
+                                  uint32_t entry);
+}
+
+namespace {
+
+using namespace reentry;
+
+constexpr uint32_t kImageMagic = 0x016f2818;
+constexpr uint32_t kHcrTsc = 1u << 19;
+
+uint32_t read_be32(uint32_t address)
+{
+    const auto *p = reinterpret_cast<const volatile uint8_t *>(address);
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// 4 GiB identity map in 1 GiB blocks: RAM (the second GiB) normal memory,
+// the rest device memory, never executable.
+void build_hyp_table()
+{
+    auto *t = reinterpret_cast<volatile uint32_t *>(kHypTableAddress);
+    for (uint32_t i = 0; i < 4; i++) {
+        const uint32_t base = i << 30;
+        const bool ram = i == 1;
+        // AF, AP = read/write, attribute index, block; normal inner shareable.
+        t[2 * i] = base | 1u << 10 | 1u << 6 | (ram ? 3u << 8 : 1u << 2) | 1;
+        t[2 * i + 1] = ram ? 0 : 1u << 22;  // XN
+    }
+}
+
+// 4 GiB identity map in 1 MiB sections with the same split.
+void build_short_table()
+{
+    auto *t = reinterpret_cast<volatile uint32_t *>(kShortTableAddress);
+    for (uint32_t i = 0; i < 4096; i++) {
+        const bool ram = i >= 0x400 && i < 0x800;
+        // AP = 11, TEX/C/B: write-back normal, or shareable device with XN.
+        t[i] = i << 20 | (ram ? 0x1c0e : 0x0c16);
+    }
+}
+
+} // namespace
+
+int run_reentry_case(bool mmu_on)
+{
+    const bool hyp = (entry_registers[3] & psr::mode_mask) == psr::hyp;
+    const uint32_t tree = entry_registers[2];
+    expect_equal(read_be32(tree), 0xd00dfeed, "QEMU's device tree in r2");
+    expect_equal(*reinterpret_cast<const volatile uint32_t *>(kImageLoad + 0x24), kImageMagic,
+                 "image loaded at its place");
+    if (test_failures())
+        return test_failures();
+    const uint32_t tree_size = read_be32(tree + 4);
+
+    auto *sm = reinterpret_cast<volatile uint32_t *>(kSectionMapStart);
+    for (uint32_t i = 0; i < kSectionMapWords; i++)
+        sm[i] = kSectionMapPattern;
+
+    volatile Mailbox *mb = mailbox();
+    mb->hyp = hyp;
+    mb->mmu_on = mmu_on;
+    mb->tree = tree;
+    mb->handover_vectors = kImageLoad + IMAGE_HANDOVER_VECTORS;
+    test_print(hyp ? "case: HYP" : "case: SVC");
+    test_print(mmu_on ? ", MMU on\n" : ", MMU off\n");
+
+    if (hyp) {
+        // Values the stub would clear, so the kernel can tell whether it ran.
+        write_hcr(kHcrTsc);
+        write_hvbar(0);
+        if (mmu_on) {
+            build_hyp_table();
+            hyp_mmu_on(kHypTableAddress);
+        } else {
+            write_hsctlr(read_hsctlr() | ctl::i);
+        }
+        mb->hsctlr = read_hsctlr();
+    } else {
+        // The firmware's masks stay the kernel's: leave A unmasked to see it.
+        unmask_aborts();
+        if (mmu_on) {
+            build_short_table();
+            svc_mmu_on(kShortTableAddress);
+        }
+        mb->hsctlr = 0;
+    }
+    mb->cpsr = read_cpsr();
+    mb->magic = kMagic;
+    jump_to_reentry(kKernelDest, tree, tree_size, kImageLoad + IMAGE_UEFI_REENTRY);
+}
