@@ -13,7 +13,8 @@ $(eval $(call target_test_program,cache_v4_mmu,tests/target/cache/v4_mmu_test.cp
 $(eval $(call target_test_program,cache_v6_mmu,tests/target/cache/v6_mmu_test.cpp $(CACHE_MMU_COMMON)))
 $(eval $(call target_test_program,cache_v7_mmu,tests/target/cache/v7_mmu_test.cpp $(CACHE_MMU_COMMON)))
 $(eval $(call target_test_program,cache_v7_no_vmsa,tests/target/cache/v7_no_vmsa_test.cpp $(CACHE_TEST_COMMON)))
-$(eval $(call target_test_program,cache_mpu_v4,tests/target/cache/mpu_v4_test.cpp $(CACHE_TEST_COMMON)))
+$(eval $(call target_test_program,cache_mpu,tests/target/cache/mpu_test.cpp $(CACHE_TEST_COMMON)))
+$(eval $(call target_test_program,cache_catch_all,tests/target/cache/catch_all_test.cpp $(CACHE_TEST_COMMON)))
 $(eval $(call target_test_program,cache_row_search,tests/target/cache/row_search_test.cpp $(CACHE_TEST_COMMON)))
 $(eval $(call target_test_program,cache_line_walk,tests/target/cache/line_walk_test.cpp \
 	tests/target/cache/line_walk_probe.S $(CACHE_TEST_COMMON)))

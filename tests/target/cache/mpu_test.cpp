@@ -1,16 +1,19 @@
-// The ARM940T-style protection unit (QEMU's ARM946 takes that row):
-// region 7 over 4 GiB, cacheable, bufferable, full access.
+// The protection-unit classes: ARM940T-style (QEMU's ARM946 takes that
+// row) and ARM740T-style (the ARM946 model reporting an ARM740T ID).
+// Region 7 over 4 GiB, cacheable, bufferable, full access.
 #include "tests/target/cache/cache_test.h"
 
 int test_main(void)
 {
-    static const uint32_t rows[] = {5, 0};
-    if (!expect_core_row(rows, "mpu_v4"))
+    static const uint32_t rows[] = {5, 4, 0};
+    if (!expect_core_row(rows, "mpu"))
         return test_failures();
+    const bool v3 = row_for_midr(cp15::read_midr()) == 4;
 
     const uint32_t kernel_dest = ram_base() + 0x8000;
-    const uint32_t sets = cr::M | cr::C | cr::W | cr::D | cr::I;
-    cp15::write_control(cp15::read_control() & ~sets);
+    const uint32_t sets = v3 ? cr::M | cr::C | cr::W : cr::M | cr::C | cr::W | cr::D | cr::I;
+    const uint32_t before = cp15::read_control() & ~sets;
+    cp15::write_control(before);
     run_operation(enable_caches, kernel_dest);
     uint32_t expected = sets;
     if (!(cp15::read_control() & cr::M)) {
@@ -23,13 +26,17 @@ int test_main(void)
             expected &= ~cr::M;
         }
     }
-    expect_bits(cp15::read_control(), expected, 0, "control bits after enable_caches");
+    const uint32_t control = cp15::read_control();
+    expect_bits(control, expected, 0, "control bits after enable_caches");
+    expect_equal(control & ~(sets | cr::M), before & ~cr::M, "enable_caches sets no other bit");
     expect_equal(cp15::read_region7(), 0x3f, "region 7: base 0, 4 GiB, enabled");
     expect_equal(cp15::read_data_cacheable(), 0x80, "data cacheable bits");
-    expect_equal(cp15::read_insn_cacheable(), 0x80, "instruction cacheable bits");
     expect_equal(cp15::read_bufferable(), 0x80, "bufferable bits");
     expect_equal(cp15::read_data_access(), 0xc000, "data access permissions");
-    expect_equal(cp15::read_insn_access(), 0xc000, "instruction access permissions");
+    if (!v3) {
+        expect_equal(cp15::read_insn_cacheable(), 0x80, "instruction cacheable bits");
+        expect_equal(cp15::read_insn_access(), 0xc000, "instruction access permissions");
+    }
 
     check_clean_and_disable(kernel_dest, cr::M | cr::C | cr::W);
     check_flagged_clean_skips_work(kernel_dest, false);
