@@ -1,27 +1,27 @@
-// The re-entry harness: plays the EFI stub's last step. Entered by QEMU
-// with its device tree in r2, in HYP mode (virtualization=on) or SVC mode,
-// it leaves the MMU of that mode on or off as its case asks, records what
-// the kernel must then see, and jumps into the image's uefi_reentry with
-// r0 = kernel_dest, r1 = tree, r2 = tree size.
+// The entry harness: plays the boot loader, or the EFI stub's last step.
+// Entered by QEMU with its device tree in r2, in HYP mode
+// (virtualization=on) or SVC mode, it leaves HYP registers the image's own
+// stub would reset, turns the MMU of that mode on when its case asks,
+// records what the kernel must then see and jumps into the image: at
+// uefi_reentry with r0 = kernel_dest, r1 = tree, r2 = tree size, or at its
+// first byte with r0 = 0, r1 = a machine number, r2 = tree.
 
-#include "tests/target/hyp/reentry_setup.h"
+#include "tests/target/hyp/entry_harness.h"
 
-#include "reentry_image_symbols.h"
+#include "entry_image_symbols.h"
 #include "tests/target/common/target_test.h"
-#include "tests/target/hyp/reentry_mailbox.h"
 #include "tests/target/hyp/sysregs.h"
 
 extern "C" {
 void hyp_mmu_on(uint32_t table);
 void svc_mmu_on(uint32_t table);
-void unmask_aborts(void);
-[[noreturn]] void jump_to_reentry(uint32_t kernel_dest, uint32_t tree, uint32_t size,
-                                  uint32_t entry);
+void unmask_exceptions(void);
+[[noreturn]] void jump_to_image(uint32_t r0, uint32_t r1, uint32_t r2, uint32_t entry);
 }
 
 namespace {
 
-using namespace reentry;
+using namespace entry_test;
 
 constexpr uint32_t kImageMagic = 0x016f2818;
 constexpr uint32_t kHcrTsc = 1u << 19;
@@ -57,31 +57,42 @@ void build_short_table()
     }
 }
 
+void fill_section_map_room(uint32_t kernel_dest)
+{
+    auto *room = reinterpret_cast<volatile uint32_t *>(section_map_room(kernel_dest));
+    for (uint32_t i = 0; i < kSectionMapWords; i++)
+        room[i] = kSectionMapPattern;
+}
+
 } // namespace
 
-int run_reentry_case(bool mmu_on)
+int run_entry_case(Entry entry)
 {
     const bool hyp = (entry_registers[3] & psr::mode_mask) == psr::hyp;
+    const bool reentry = entry != Entry::boot_entry;
+    const bool mmu_on = entry == Entry::uefi_reentry_mmu_on;
     const uint32_t tree = entry_registers[2];
     expect_equal(read_be32(tree), 0xd00dfeed, "QEMU's device tree in r2");
     expect_equal(*reinterpret_cast<const volatile uint32_t *>(kImageLoad + 0x24), kImageMagic,
                  "image loaded at its place");
     if (test_failures())
         return test_failures();
-    const uint32_t tree_size = read_be32(tree + 4);
 
-    auto *sm = reinterpret_cast<volatile uint32_t *>(kSectionMapStart);
-    for (uint32_t i = 0; i < kSectionMapWords; i++)
-        sm[i] = kSectionMapPattern;
-
+    const uint32_t kernel_dest = reentry ? kReentryKernelDest : kBootKernelDest;
+    fill_section_map_room(kernel_dest);
     volatile Mailbox *mb = mailbox();
+    mb->entry = entry;
     mb->hyp = hyp;
-    mb->mmu_on = mmu_on;
+    mb->kernel_dest = kernel_dest;
+    mb->machine_number = reentry ? 0xffffffff : kBootMachineNumber;
     mb->tree = tree;
     mb->handover_vectors = kImageLoad + IMAGE_HANDOVER_VECTORS;
-    test_print(hyp ? "case: HYP" : "case: SVC");
-    test_print(mmu_on ? ", MMU on\n" : ", MMU off\n");
+    test_print(hyp ? "harness: HYP mode, " : "harness: SVC mode, ");
+    test_print(!reentry ? "boot entry\n" : mmu_on ? "re-entry, MMU on\n" : "re-entry, MMU off\n");
 
+    // The masks are the image's to set (boot entry, drop from HYP) or to
+    // keep (re-entry): start with none.
+    unmask_exceptions();
     if (hyp) {
         // Values the stub would clear, so the kernel can tell whether it ran.
         write_hcr(kHcrTsc);
@@ -94,8 +105,6 @@ int run_reentry_case(bool mmu_on)
         }
         mb->hsctlr = read_hsctlr();
     } else {
-        // The firmware's masks stay the kernel's: leave A unmasked to see it.
-        unmask_aborts();
         if (mmu_on) {
             build_short_table();
             svc_mmu_on(kShortTableAddress);
@@ -104,5 +113,7 @@ int run_reentry_case(bool mmu_on)
     }
     mb->cpsr = read_cpsr();
     mb->magic = kMagic;
-    jump_to_reentry(kKernelDest, tree, tree_size, kImageLoad + IMAGE_UEFI_REENTRY);
+    if (reentry)
+        jump_to_image(kernel_dest, tree, read_be32(tree + 4), kImageLoad + IMAGE_UEFI_REENTRY);
+    jump_to_image(0, kBootMachineNumber, tree, kImageLoad);
 }

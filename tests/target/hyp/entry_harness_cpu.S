@@ -1,4 +1,4 @@
-// Processor set-up of the re-entry harness: the firmware's translation in
+// Processor set-up of the entry harness: the firmware's translation in
 // HYP or SVC mode, the interrupt masks it leaves, and the jump.
     .syntax unified
     .arm
@@ -53,16 +53,16 @@ svc_mmu_on:
     mov     pc, lr
     .ltorg
 
-// unmask_aborts: clears CPSR.A, leaving I and F as they are.
-    .global unmask_aborts
-unmask_aborts:
+// unmask_exceptions: clears CPSR.A, I and F. Nothing can interrupt: the
+// interrupt controller is still off as QEMU reset it.
+    .global unmask_exceptions
+unmask_exceptions:
     mrs     r0, cpsr
-    bic     r0, r0, #0x100
-    msr     cpsr_x, r0
+    bic     r0, r0, #0x1c0
+    msr     cpsr_xc, r0
     mov     pc, lr
 
-// jump_to_reentry: r0 = kernel_dest, r1 = tree, r2 = tree size, r3 =
-// entry; never returns.
-    .global jump_to_reentry
-jump_to_reentry:
+// jump_to_image: enters the image at r3 with r0-r2 as given; never returns.
+    .global jump_to_image
+jump_to_image:
     bx      r3

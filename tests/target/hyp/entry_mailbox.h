@@ -1,5 +1,5 @@
-// What the re-entry harness (reentry_setup.cpp) leaves for the kernel it
-// expects at the end (reentry_kernel.cpp): the case it set up and the
+// What the entry harness (entry_harness.cpp) leaves for the kernel it
+// expects at the end (entry_check_kernel.cpp): the case it set up and the
 // values the kernel must see. Both run on QEMU's virt board (RAM from
 // 0x40000000); the addresses below keep clear of the harness itself
 // (RAM + 0x10000), the image, its BSS, stack and heap, and QEMU's tree.
@@ -7,31 +7,41 @@
 
 #include <stdint.h>
 
-namespace reentry {
+namespace entry_test {
 
 constexpr uint32_t kMailboxAddress = 0x40100000;
 // Translation tables the harness builds for the firmware's MMU.
 constexpr uint32_t kHypTableAddress = 0x40110000;    // 4 long descriptors
 constexpr uint32_t kShortTableAddress = 0x40400000;  // 4096 sections, 16 KiB
-// Where the image is loaded (-device loader) and where the kernel goes.
+// Where the image is loaded (-device loader); the kernel_dest passed to
+// uefi_reentry; the one boot_entry finds (RAM base + 0x8000).
 constexpr uint32_t kImageLoad = 0x42000000;
-constexpr uint32_t kKernelDest = 0x40208000;
+constexpr uint32_t kReentryKernelDest = 0x40208000;
+constexpr uint32_t kBootKernelDest = 0x40008000;
+constexpr uint32_t kBootMachineNumber = 0x00000f0e;
 // enable_caches puts its table in the 16 KiB below kernel_dest: the harness
 // fills that room with a pattern, so the kernel can tell whether the image
-// turned the caches on itself (caches_off_flag was set).
-constexpr uint32_t kSectionMapStart = (kKernelDest - 0x4000) & ~0x3fffu;
+// turned the caches on itself.
+constexpr uint32_t section_map_room(uint32_t kernel_dest)
+{
+    return (kernel_dest - 0x4000) & ~0x3fffu;
+}
 constexpr uint32_t kSectionMapWords = 0x4000 / 4;
 constexpr uint32_t kSectionMapPattern = 0x5ec7a3a9;
 
 constexpr uint32_t kMagic = 0x4d424f58;
 
+enum class Entry : uint32_t { uefi_reentry_mmu_on, uefi_reentry_mmu_off, boot_entry };
+
 struct Mailbox {
     uint32_t magic;
-    uint32_t hyp;               // entered uefi_reentry in HYP mode
-    uint32_t mmu_on;            // with the MMU of that mode on
-    uint32_t tree;              // device tree passed in r1
+    Entry entry;                // how the image was entered
+    uint32_t hyp;               // in HYP mode
+    uint32_t kernel_dest;       // where the kernel must start
+    uint32_t machine_number;    // r1 the kernel must get
+    uint32_t tree;              // device tree the kernel must get in r2
     uint32_t handover_vectors;  // its run-time address in the image
-    uint32_t cpsr;              // CPSR at the jump into uefi_reentry
+    uint32_t cpsr;              // CPSR at the jump into the image
     uint32_t hsctlr;            // HSCTLR at that jump (HYP cases)
 };
 
@@ -40,4 +50,4 @@ inline volatile Mailbox *mailbox()
     return reinterpret_cast<volatile Mailbox *>(kMailboxAddress);
 }
 
-} // namespace reentry
+} // namespace entry_test
