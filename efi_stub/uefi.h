@@ -120,6 +120,9 @@ struct EFI_MEMORY_DESCRIPTOR {
     uint64_t Attribute;
 };
 
+// Attribute bit of regions the runtime services need after the exit.
+#define EFI_MEMORY_RUNTIME 0x8000000000000000ull
+
 struct EFI_TABLE_HEADER {
     uint64_t Signature;
     uint32_t Revision;
@@ -145,6 +148,59 @@ struct EFI_DEVICE_PATH_PROTOCOL {
 typedef void(EFIAPI *EFI_UNUSED_SERVICE)(void);
 
 typedef void(EFIAPI *EFI_EVENT_NOTIFY)(EFI_EVENT event, void *context);
+
+// --- PCI I/O ---------------------------------------------------------------
+
+typedef uint32_t EFI_PCI_IO_PROTOCOL_WIDTH;
+enum : uint32_t {
+    EfiPciIoWidthUint8 = 0,
+    EfiPciIoWidthUint16 = 1,
+    EfiPciIoWidthUint32 = 2,
+};
+
+struct EFI_PCI_IO_PROTOCOL;
+typedef EFI_STATUS(EFIAPI *EFI_PCI_IO_PROTOCOL_CONFIG)(EFI_PCI_IO_PROTOCOL *self,
+                                                       EFI_PCI_IO_PROTOCOL_WIDTH width,
+                                                       uint32_t offset, UINTN count,
+                                                       void *buffer);
+
+struct EFI_PCI_IO_PROTOCOL_CONFIG_ACCESS {
+    EFI_PCI_IO_PROTOCOL_CONFIG Read;
+    EFI_PCI_IO_PROTOCOL_CONFIG Write;
+};
+
+struct EFI_PCI_IO_PROTOCOL_ACCESS {
+    EFI_UNUSED_SERVICE Read;
+    EFI_UNUSED_SERVICE Write;
+};
+
+struct EFI_PCI_IO_PROTOCOL {
+    EFI_UNUSED_SERVICE PollMem;
+    EFI_UNUSED_SERVICE PollIo;
+    EFI_PCI_IO_PROTOCOL_ACCESS Mem;
+    EFI_PCI_IO_PROTOCOL_ACCESS Io;
+    EFI_PCI_IO_PROTOCOL_CONFIG_ACCESS Pci;
+    EFI_UNUSED_SERVICE CopyMem;
+    EFI_UNUSED_SERVICE Map;
+    EFI_UNUSED_SERVICE Unmap;
+    EFI_UNUSED_SERVICE AllocateBuffer;
+    EFI_UNUSED_SERVICE FreeBuffer;
+    EFI_UNUSED_SERVICE Flush;
+    EFI_STATUS(EFIAPI *GetLocation)
+    (EFI_PCI_IO_PROTOCOL *self, UINTN *segment, UINTN *bus, UINTN *device, UINTN *function);
+    EFI_UNUSED_SERVICE Attributes;
+    EFI_UNUSED_SERVICE GetBarAttributes;
+    EFI_UNUSED_SERVICE SetBarAttributes;
+    uint64_t RomSize;
+    void *RomImage;
+};
+
+static constexpr EFI_GUID EFI_PCI_IO_PROTOCOL_GUID = {
+    0x4cf5b200, 0x68b8, 0x4ca5, {0x9e, 0xec, 0xb2, 0x3e, 0x3f, 0x50, 0x02, 0x9a}};
+
+// The firmware's flattened device tree, as a configuration table.
+static constexpr EFI_GUID EFI_DTB_TABLE_GUID = {
+    0xb1b621d5, 0xf19c, 0x41a5, {0x83, 0x0b, 0xd9, 0x15, 0x2c, 0x69, 0xaa, 0xe0}};
 
 struct EFI_BOOT_SERVICES {
     EFI_TABLE_HEADER Hdr;
@@ -504,6 +560,11 @@ static_assert(sizeof(EFI_BOOT_SERVICES) == 200);
 static_assert(offsetof(EFI_RUNTIME_SERVICES, SetVirtualAddressMap) == 40);
 static_assert(offsetof(EFI_RUNTIME_SERVICES, GetVariable) == 48);
 static_assert(sizeof(EFI_RUNTIME_SERVICES) == 80);
+static_assert(offsetof(EFI_MEMORY_DESCRIPTOR, NumberOfPages) == 24);
+static_assert(offsetof(EFI_PCI_IO_PROTOCOL, Pci) == 24);
+static_assert(offsetof(EFI_PCI_IO_PROTOCOL, GetLocation) == 56);
+static_assert(offsetof(EFI_PCI_IO_PROTOCOL, RomSize) == 72);
+static_assert(sizeof(EFI_PCI_IO_PROTOCOL) == 88);
 static_assert(offsetof(EFI_SIMPLE_TEXT_INPUT_PROTOCOL, WaitForKey) == 8);
 static_assert(offsetof(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL, OutputString) == 4);
 static_assert(sizeof(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL) == 40);

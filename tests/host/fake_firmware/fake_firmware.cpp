@@ -84,6 +84,15 @@ bool operator==(const EFI_GUID &a, const EFI_GUID &b)
 const char *fake_service_name(fake_service service)
 {
     switch (service) {
+    case fake_service::allocate_pages: return "AllocatePages";
+    case fake_service::free_pages: return "FreePages";
+    case fake_service::get_memory_map: return "GetMemoryMap";
+    case fake_service::exit_boot_services: return "ExitBootServices";
+    case fake_service::set_virtual_address_map: return "SetVirtualAddressMap";
+    case fake_service::disconnect_controller: return "DisconnectController";
+    case fake_service::pci_read: return "Pci.Read";
+    case fake_service::pci_write: return "Pci.Write";
+    case fake_service::pci_get_location: return "GetLocation";
     case fake_service::allocate_pool: return "AllocatePool";
     case fake_service::free_pool: return "FreePool";
     case fake_service::create_event: return "CreateEvent";
@@ -134,6 +143,8 @@ fake_firmware::fake_firmware()
     con_out_.OutputString = output_string_entry;
     con_in_.ReadKeyStroke = read_key_stroke_entry;
     con_in_.WaitForKey = &wait_for_key_event_;
+    memory.install();
+    pci.install();
 }
 
 fake_firmware::~fake_firmware()
@@ -155,6 +166,7 @@ fake_firmware &fake_firmware::current()
 bool fake_firmware::enter(fake_service service, EFI_STATUS *status, uint64_t a, uint64_t b,
                           uint64_t c, uint64_t d)
 {
+    memory.check_call(service);
     calls.push_back({service, {a, b, c, d}});
     auto range = forced_.equal_range(service);
     for (auto it = range.first; it != range.second; ++it) {
@@ -202,7 +214,8 @@ std::vector<std::string> fake_firmware::problems() const
         char text[96];
         snprintf(text, sizeof text, "pool block of %zu bytes (type %u) never freed",
                  block.second.size, block.second.type);
-        result.push_back(text);
+        if (!memory.exited()) // after the exit the kernel owns memory
+            result.push_back(text);
         const uint8_t *guard = block_start(block.first) + block.second.size;
         for (size_t i = 0; i < GUARD_SIZE; i++)
             if (guard[i] != GUARD_BYTE) {
@@ -212,6 +225,7 @@ std::vector<std::string> fake_firmware::problems() const
     }
     if (!events_.empty())
         result.push_back(std::to_string(events_.size()) + " event(s) never closed");
+    memory.add_problems(result);
     return result;
 }
 
@@ -230,6 +244,7 @@ EFI_STATUS fake_firmware::allocate_pool(EFI_MEMORY_TYPE type, UINTN size, void *
     memset(block, FRESH_BYTE, size);
     memset(block + size, GUARD_BYTE, GUARD_SIZE);
     pool_[block] = {size, type};
+    memory.map_changed();
     freed_.erase(block);
     *buffer = block;
     return EFI_SUCCESS;
@@ -254,6 +269,7 @@ EFI_STATUS fake_firmware::free_pool(void *buffer)
         }
     free(buffer);
     pool_.erase(it);
+    memory.map_changed();
     freed_.insert(buffer);
     return EFI_SUCCESS;
 }

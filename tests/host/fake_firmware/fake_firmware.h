@@ -23,8 +23,21 @@
 #include <vector>
 
 #include "efi_stub/uefi.h"
+#include "fake_memory.h"
+#include "fake_pci.h"
 
 enum class fake_service {
+    // fake_memory.h
+    allocate_pages,
+    free_pages,
+    get_memory_map,
+    exit_boot_services,
+    set_virtual_address_map,
+    // fake_pci.h
+    disconnect_controller,
+    pci_read,
+    pci_write,
+    pci_get_location,
     allocate_pool,
     free_pool,
     create_event,
@@ -164,6 +177,12 @@ private:
     std::vector<EFI_CONFIGURATION_TABLE> tables_;
     std::vector<protocol_entry> protocols_;
     uintptr_t next_handle_ = 0x1000;
+
+public:
+    // Components with services of their own (the constructor installs
+    // their trampolines).
+    fake_memory memory{*this};
+    fake_pci pci{*this};
 };
 
 bool operator==(const EFI_GUID &a, const EFI_GUID &b);
