@@ -1,5 +1,6 @@
 # Cross-compilation settings shared by the image, the demo kernel and the
 # target tests. Every object that goes into the image is built with these.
+BUILD ?= build
 CROSS ?= arm-none-eabi-
 TARGET_CC := $(CROSS)gcc
 TARGET_CXX := $(CROSS)g++
