@@ -1,0 +1,37 @@
+// The kernel's device tree before the exit: a copy of the source tree (or a
+// new empty one) with the boot facts under "/chosen".
+#pragma once
+
+#include <stdint.h>
+
+// Big-endian property values.
+static inline void store_be32(uint8_t *out, uint32_t value)
+{
+    for (int i = 3; i >= 0; i--, value >>= 8)
+        out[i] = (uint8_t)value;
+}
+static inline void store_be64(uint8_t *out, uint64_t value)
+{
+    store_be32(out, (uint32_t)(value >> 32));
+    store_be32(out + 4, (uint32_t)value);
+}
+static inline uint32_t load_be32(const void *in)
+{
+    const uint8_t *b = (const uint8_t *)in;
+    return (uint32_t)b[0] << 24 | (uint32_t)b[1] << 16 | (uint32_t)b[2] << 8 | b[3];
+}
+
+// The four memory-map properties, written first as all-ones placeholders
+// of their final widths so that they can later be patched in place.
+#define CHOSEN_MMAP_START "dravo,uefi-mmap-start"
+#define CHOSEN_MMAP_SIZE "dravo,uefi-mmap-size"
+#define CHOSEN_MMAP_DESC_SIZE "dravo,uefi-mmap-desc-size"
+#define CHOSEN_MMAP_DESC_VER "dravo,uefi-mmap-desc-ver"
+
+// Fills the tree_size bytes at tree: the source copied in (or an empty
+// tree with two-cell addresses and sizes), the reserve map emptied,
+// "/chosen" with bootargs, initrd, system table and placeholders, then
+// packed. false after printing the step's own message, if it has one.
+bool build_kernel_tree(void *tree, uint32_t tree_size, const void *source_tree,
+                       uint32_t source_size, const char *cmdline, uint64_t initrd_addr,
+                       uint64_t initrd_size);
