@@ -38,6 +38,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
@@ -161,12 +162,18 @@ def prepare_tree(spec: str, machine, hyp: bool, tmp: str) -> str:
     if not os.path.exists(path):
         raise HarnessError(f"device tree {path} not found")
     if path.endswith(".dts"):
-        run = subprocess.run(["dtc", "-I", "dts", "-O", "dtb", "-o", out, path],
-                             capture_output=True, text=True)
-        if run.returncode:
-            raise HarnessError(f"dtc failed on {path}: {run.stderr.strip()}")
+        compile_dts(path, out)
         return out
     return path
+
+
+def compile_dts(path: str, out: str) -> None:
+    if not os.path.exists(path):
+        raise HarnessError(f"device tree {path} not found")
+    run = subprocess.run(["dtc", "-I", "dts", "-O", "dtb", "-o", out, path],
+                         capture_output=True, text=True)
+    if run.returncode:
+        raise HarnessError(f"dtc failed on {path}: {run.stderr.strip()}")
 
 
 def patched_trampoline(path: str, r0: int, r1: int, r2: int, entry: int,
@@ -232,6 +239,12 @@ def main(argv=None) -> int:
     ap.add_argument("--append", default="", help="command line (firmware placements)")
     ap.add_argument("--initrd", help="initial RAM disk file (firmware placements)")
     ap.add_argument("--memory", metavar="MIB", type=int, help="RAM size instead of the machine's")
+    ap.add_argument("--disk-file", action="append", default=[], metavar="FILE",
+                    help="another file on the bootefi disk (a .dts is compiled to .dtb)")
+    ap.add_argument("--console-has", action="append", default=[], metavar="TEXT",
+                    help="text the output must contain")
+    ap.add_argument("--console-lacks", action="append", default=[], metavar="TEXT",
+                    help="text the output must not contain")
     ap.add_argument("--entry-symbol", help="enter at this symbol of IMAGE.elf")
     ap.add_argument("--entry-offset", metavar="EXPR", help="enter at load + offset")
     ap.add_argument("--elf", help="ELF beside the image (default IMAGE.elf)")
@@ -340,6 +353,10 @@ def boot(args) -> int:
         names["kernel_dest"] = kernel_dest
 
         expected = default_expectations(m, args, r1, r2, kernel_dest)
+        if args.initrd:
+            path = args.initrd if os.path.isabs(args.initrd) else os.path.join(REPO, args.initrd)
+            with open(path, "rb") as f:
+                expected["initrd.crc"] = f"0x{zlib.crc32(f.read()):08x}"
         if args.uefi or args.uboot:
             # The firmware chooses the tree's place, and on the UEFI path
             # the kernel's and the interrupt masks too.
@@ -390,12 +407,20 @@ def firmware_boot(args, image: str, tmp: str) -> list:
         raise HarnessError(f"{UBOOT} missing: install u-boot-qemu")
     if args.uboot == "bootz":
         return ["-bios", UBOOT, "-kernel", image, "-append", args.append] + initrd
-    disk = uboot_disk(image, args.append, tmp)
+    extra = []
+    for name in args.disk_file:
+        path = name if os.path.isabs(name) else os.path.join(REPO, name)
+        if path.endswith(".dts"):
+            dtb = os.path.join(tmp, os.path.basename(path)[:-4] + ".dtb")
+            compile_dts(path, dtb)
+            path = dtb
+        extra.append(path)
+    disk = uboot_disk(image, args.append, extra, tmp)
     return ["-bios", UBOOT, "-drive", f"if=none,file={disk},format=raw,id=disk0",
             "-device", "virtio-blk-device,drive=disk0"]
 
 
-def uboot_disk(image: str, bootargs: str, tmp: str) -> str:
+def uboot_disk(image: str, bootargs: str, extra: list, tmp: str) -> str:
     """A partitioned FAT disk holding the image and a boot script that
     starts it with bootefi; U-Boot's distro boot runs the script."""
     script = os.path.join(tmp, "boot.cmd")
@@ -421,6 +446,9 @@ def uboot_disk(image: str, bootargs: str, tmp: str) -> str:
                         "-s", "32", "::"], check=True, capture_output=True)
         subprocess.run(["mcopy", "-i", part, scr, "::/boot.scr"], check=True, capture_output=True)
         subprocess.run(["mcopy", "-i", part, image, "::/boot.img"], check=True, capture_output=True)
+        for path in extra:
+            subprocess.run(["mcopy", "-i", part, path, "::/" + os.path.basename(path)],
+                           check=True, capture_output=True)
     except (OSError, subprocess.CalledProcessError) as err:
         raise HarnessError(f"making the U-Boot disk failed (u-boot-tools, mtools?): {err}") from None
     return disk
@@ -468,6 +496,12 @@ def judge(args, cmd, output, code, took, expected, names) -> int:
                             + (f": {why}" if why else ""))
         if not facts:
             problems.append("no 'demo kernel:' report")
+        for text in args.console_has:
+            if text not in output:
+                problems.append(f"output lacks {text!r}")
+        for text in args.console_lacks:
+            if text in output:
+                problems.append(f"output has {text!r}")
         for key, value in expected.items() if facts else ():
             if key not in facts:
                 problems.append(f"{key}: not reported (expected {value})")

@@ -61,6 +61,84 @@ void put_text(Console &out, const uint8_t *p, uint32_t len) {
   }
 }
 
+void put_guid(Console &out, const uint8_t *g) {
+  // Standard text form: the first three fields little-endian.
+  const int order[16] = {3, 2, 1, 0, -1, 5, 4, -1, 7, 6, -1, 8, 9, -1, 10, 11};
+  const char *digits = "0123456789abcdef";
+  char text[37];
+  int at = 0;
+  for (int i = 0; i < 16; i++) {
+    if (order[i] < 0) {
+      text[at++] = '-';
+      continue;
+    }
+    text[at++] = digits[g[order[i]] >> 4];
+    text[at++] = digits[g[order[i]] & 15];
+  }
+  for (int i = 12; i < 16; i++) {
+    text[at++] = digits[g[i] >> 4];
+    text[at++] = digits[g[i] & 15];
+  }
+  text[at] = 0;
+  out.put(text);
+}
+
+uint32_t le32(const uint8_t *p) {
+  return p[0] | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+struct MemoryMap {
+  const uint8_t *start;
+  uint32_t size, desc_size;
+};
+
+// After SetVirtualAddressMap the firmware's own pointers are virtual: the
+// memory map the stub handed over says where they lie physically.
+uint32_t to_physical(const MemoryMap &map, uint32_t address) {
+  for (uint32_t at = 0; map.desc_size >= 40 && at + map.desc_size <= map.size; at += map.desc_size) {
+    const uint8_t *d = map.start + at;
+    const uint32_t physical = le32(d + 8), virt = le32(d + 16), pages = le32(d + 24);
+    if ((le32(d + 20) | le32(d + 28)) != 0 || virt == 0) continue;
+    if (address >= virt && address - virt < pages * 4096u) return physical + (address - virt);
+  }
+  return address;
+}
+
+// The configuration tables an EFI stub left with the firmware, reached
+// through the system table it recorded in the tree (32-bit layout).
+void report_uefi_tables(Console &out, uint32_t system_table, const MemoryMap &map) {
+  const uint8_t *st = reinterpret_cast<const uint8_t *>(uintptr_t(system_table));
+  const uint32_t count = le32(st + 0x40);
+  const uint8_t *entries = reinterpret_cast<const uint8_t *>(uintptr_t(to_physical(map, le32(st + 0x44))));
+  static const uint8_t cpu_state_guid[16] = {0xaa, 0xe4, 0x79, 0xef, 0x3d, 0x3c, 0x89, 0x49,
+                                             0xb9, 0x02, 0x07, 0xa9, 0x43, 0xe5, 0x50, 0xd2};
+  for (uint32_t i = 0; i < count && i < 64; i++) {
+    const uint8_t *entry = entries + 20 * i;
+    const uint32_t table = to_physical(map, le32(entry + 16));
+    out.begin_line();
+    out.put("efi.table.");
+    put_guid(out, entry);
+    out.put("=");
+    out.put_hex(table);
+    out.end_line();
+    bool is_cpu_state = true;
+    for (int b = 0; b < 16; b++) is_cpu_state &= entry[b] == cpu_state_guid[b];
+    if (is_cpu_state && table) {
+      const uint8_t *words = reinterpret_cast<const uint8_t *>(uintptr_t(table));
+      out.begin_line();
+      out.put("cpustate.cpsr_entry=");
+      out.put_hex(le32(words));
+      out.put(" cpustate.control_entry=");
+      out.put_hex(le32(words + 4));
+      out.put(" cpustate.cpsr_exit=");
+      out.put_hex(le32(words + 8));
+      out.put(" cpustate.control_exit=");
+      out.put_hex(le32(words + 12));
+      out.end_line();
+    }
+  }
+}
+
 }  // namespace
 
 void report_chosen(Console &out, const uint8_t *tree) {
@@ -70,7 +148,8 @@ void report_chosen(Console &out, const uint8_t *tree) {
   const uint8_t *end = tree + total;
   int depth = 0;
   bool in_chosen = false;
-  uint64_t initrd_start = 0, initrd_end = 0;
+  uint64_t initrd_start = 0, initrd_end = 0, system_table = 0;
+  MemoryMap map = {nullptr, 0, 0};
   bool have_start = false, have_end = false;
 
   for (const uint8_t *p = structure; p + 4 <= end;) {
@@ -101,6 +180,10 @@ void report_chosen(Console &out, const uint8_t *tree) {
         else out.put_hex(uint32_t(v));
         if (equal(name, "dravo,initrd-start")) initrd_start = v, have_start = true;
         if (equal(name, "dravo,initrd-end")) initrd_end = v, have_end = true;
+        if (equal(name, "dravo,uefi-system-table")) system_table = v;
+        if (equal(name, "dravo,uefi-mmap-start")) map.start = reinterpret_cast<const uint8_t *>(uintptr_t(v));
+        if (equal(name, "dravo,uefi-mmap-size")) map.size = uint32_t(v);
+        if (equal(name, "dravo,uefi-mmap-desc-size")) map.desc_size = uint32_t(v);
       } else {
         put_text(out, value, len);
       }
@@ -109,6 +192,8 @@ void report_chosen(Console &out, const uint8_t *tree) {
       break;
     }
   }
+
+  if (system_table && system_table < 0x100000000ull) report_uefi_tables(out, uint32_t(system_table), map);
 
   if (have_start && have_end && initrd_end >= initrd_start) {
     out.begin_line();

@@ -25,8 +25,7 @@ $(DEMO_KERNEL_DIR)/%.o: tests/kernel/%.cpp tests/kernel/console.h tests/kernel/c
 # GOT slot may reach the linked program.
 $(DEMO_KERNEL_DIR)/demo_kernel.elf: $(DEMO_KERNEL_OBJS) tests/kernel/demo_kernel.ld
 	$(TARGET_LD) --fix-v4bx -T tests/kernel/demo_kernel.ld -o $@ $(DEMO_KERNEL_OBJS)
-	@if $(TARGET_OBJDUMP) -dr $(DEMO_KERNEL_OBJS) | grep -E 'R_ARM_(GOT|ABS32)'; then \
-	  echo "demo kernel: absolute or GOT relocation above" >&2; rm -f $@; exit 1; fi
+	@TARGET_READELF=$(TARGET_READELF) tools/check_relocations.sh $(DEMO_KERNEL_OBJS) || { rm -f $@; exit 1; }
 
 $(DEMO_KERNEL_DIR)/demo_kernel.raw: $(DEMO_KERNEL_DIR)/demo_kernel.elf
 	$(TARGET_OBJCOPY) -O binary $< $@
