@@ -6,19 +6,6 @@
 
 #include "xz/xz.h"
 
-extern "C" uint32_t crc32_table[256];
-uint32_t crc32_table[256];
-
-extern "C" void *heap_alloc(int32_t size)
-{
-    return size < 0 ? nullptr : malloc(size ? (size_t)size : 1);
-}
-
-extern "C" void heap_release(void *block)
-{
-    free(block);
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static bool table_ready = false;

@@ -7,19 +7,11 @@
     .arch_extension virt
     .text
 
+#include "decompressor/startup.h"
+
 #define ALT_MARKER      0xa1a1ab1e
 #define PROBE_ARM_MARK  0x0a32a32a
 
-// reg = run-time address of sym (any section).
-.macro PCREL reg, sym
-    ldr     \reg, .Lpcrel_offset\@
-.Lpcrel_base\@:
-    add     \reg, pc, \reg
-    b       .Lpcrel_done\@
-.Lpcrel_offset\@:
-    .word   \sym - (.Lpcrel_base\@ + 8)
-.Lpcrel_done\@:
-.endm
 
 // drop_to_svc: from HYP to SVC with A, I and F masked, by exception return.
 //   Keeps sp (copied into SP_svc); returns in SVC. Clobbers r0-r3.
@@ -43,7 +35,7 @@ drop_to_svc:
     .global call_setup_checked
 call_setup_checked:
     push    {r4-r11, lr}
-    PCREL   r12, saved_words
+    ADDRESS_OF   r12, saved_words
     str     sp, [r12]
     ldr     r0, =0x5a5a0000
     ldr     r1, =0x5a5a0001
@@ -58,7 +50,7 @@ call_setup_checked:
     ldr     r12, =0x5a5a000c
     bl      hyp_stub_setup
     push    {r0-r9, r12}
-    PCREL   r4, saved_words
+    ADDRESS_OF   r4, saved_words
     ldr     r5, [r4]
     add     r6, sp, #44
     mov     r0, #0
@@ -89,7 +81,7 @@ call_setup_checked:
     .global test_hvc
 test_hvc:
     push    {r4-r11, lr}
-    PCREL   r12, saved_words
+    ADDRESS_OF   r12, saved_words
     str     sp, [r12]
     str     r2, [r12, #4]
     str     r1, [r12, #8]
@@ -109,7 +101,7 @@ test_hvc:
     .global test_hvc_return
 test_hvc_return:
     push    {r0-r12, lr}            @ rn at [sp, #4n], lr at [sp, #52]
-    PCREL   r4, saved_words
+    ADDRESS_OF   r4, saved_words
     ldr     r5, [r4]
     add     r6, sp, #56
     mov     r7, #0
@@ -196,7 +188,7 @@ thumb_probe_address:
 // to the caller of HVC. Uses r0, r1.
     .global probe_read_state
 probe_read_state:
-    PCREL   r0, hyp_snapshot
+    ADDRESS_OF   r0, hyp_snapshot
     mrc     p15, 4, r1, c12, c0, 0  @ HVBAR
     str     r1, [r0, #0]
     mrc     p15, 4, r1, c1, c1, 0   @ HCR

@@ -1,0 +1,17 @@
+// The decoder's environment in host programs that need no arena of their
+// own (fuzzer, benchmark): the CRC table and the allocation hooks on malloc.
+#include <stdint.h>
+#include <stdlib.h>
+
+extern "C" uint32_t crc32_table[256];
+uint32_t crc32_table[256];
+
+extern "C" void *heap_alloc(int32_t size)
+{
+    return size < 0 ? nullptr : malloc(size ? (size_t)size : 1);
+}
+
+extern "C" void heap_release(void *block)
+{
+    free(block);
+}
