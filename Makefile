@@ -71,7 +71,12 @@ $(BUILD)/images/bad_%.img: $(BUILD)/images/demo_kernel.xz $(IMAGE_OBJECTS) $(TAR
 	python3 tests/boot/make_bad_stream.py $* $< $@.xz
 	@$(BUILD_IMAGE) --stream $@.xz --size $$(stat -c %s $(DEMO_KERNEL)) --output $@
 
+# A size word that claims a kernel running past 4 GiB: the image must halt.
+$(BUILD)/images/bad_size.img: $(BUILD)/images/demo_kernel.xz $(IMAGE_OBJECTS) $(TARGET_LIBFDT) | check-objects
+	@$(BUILD_IMAGE) --stream $< --size 0xfffff000 --output $@
+
 TEST_IMAGES := $(BUILD)/images/demo_kernel.img $(BUILD)/images/demo_kernel_24m.img \
+	$(BUILD)/images/bad_size.img \
 	$(BUILD)/images/demo_kernel_24m_skew2.img \
 	$(patsubst %,$(BUILD)/images/bad_%.img,$(BAD_PAYLOAD_KINDS))
 JOBS ?= $(shell nproc)

@@ -85,6 +85,10 @@ boot_entry:
 check_placement:
 	ADDRESS_OF sp, stack_top
 	READ_PAYLOAD_SIZE r9, r0, r1
+	/* A kernel that would run past 4 GiB fits nowhere: the sums below
+	   would wrap, and the copy's destination with them. */
+	adds	r0, r4, r9
+	bcs	kernel_does_not_fit
 	add	r0, sp, #(HEAP_SIZE + TRANSLATION_TABLE_ROOM)
 	cmp	r4, r0
 	bhs	fixup_and_decode	@ at or above the heap's end + 16 KiB
@@ -176,6 +180,12 @@ fixup_and_decode:
 	bl	clean_caches_range
 	bl	disable_caches
 	b	hand_over
+
+kernel_does_not_fit:
+	adr	r0, kernel_does_not_fit_text
+	b	halt_with_message
+kernel_does_not_fit_text:
+	.asciz	"Kernel does not fit below 4 GiB"
 
 	.balign	4
 fixup_record:
