@@ -33,6 +33,7 @@ import ast
 import operator
 import os
 import re
+import socket
 import struct
 import subprocess
 import sys
@@ -211,6 +212,46 @@ def parse_report(output: str) -> dict:
     return facts
 
 
+def free_port() -> int:
+    with socket.socket() as sock:
+        sock.bind(("127.0.0.1", 0))
+        return sock.getsockname()[1]
+
+
+def control_register_at(cmd: list, address: int, timeout: float):
+    """Runs QEMU under its gdb stub until address is reached once, reads the
+    control register there and lets the run go on. Returns (output, exit
+    code or None, control register value or None)."""
+    port = free_port()
+    env = dict(os.environ, QEMU_AUDIO_DRV="none")
+    proc = subprocess.Popen(cmd + ["-gdb", f"tcp:127.0.0.1:{port}", "-S"], stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env)
+    value = None
+    try:
+        gdb = subprocess.run(
+            ["gdb-multiarch", "-q", "-batch", "-nx", "-ex", "set architecture arm",
+             "-ex", f"target remote 127.0.0.1:{port}", "-ex", f"break *0x{address:x}",
+             "-ex", "continue", "-ex", "info registers SCTLR", "-ex", "info registers SCTLR_S",
+             "-ex", "info registers SCR", "-ex", "delete", "-ex", "detach"],
+            capture_output=True, text=True, timeout=timeout)
+
+        def register(name):
+            found = re.search(rf"^{name}\s+0x([0-9a-f]+)", gdb.stdout, re.M)
+            return int(found.group(1), 16) if found else None
+        # With the Security Extensions the live copy is the bank of the
+        # state the core runs in: SCR.NS clear means Secure (some boards
+        # start there, others in Non-secure state).
+        scr, secure_copy = register("SCR"), register("SCTLR_S")
+        value = secure_copy if scr is not None and not scr & 1 and secure_copy is not None \
+            else register("SCTLR")
+        out, _ = proc.communicate(timeout=timeout)
+        return out.decode(errors="replace"), proc.returncode, value
+    except (subprocess.TimeoutExpired, OSError):
+        proc.kill()
+        out, _ = proc.communicate()
+        return out.decode(errors="replace"), None, value
+
+
 def run_qemu(cmd: list, timeout: float):
     """Runs QEMU; returns (output, exit code or None when it had to be killed)."""
     env = dict(os.environ, QEMU_AUDIO_DRV="none")
@@ -241,6 +282,9 @@ def main(argv=None) -> int:
     ap.add_argument("--memory", metavar="MIB", type=int, help="RAM size instead of the machine's")
     ap.add_argument("--disk-file", action="append", default=[], metavar="FILE",
                     help="another file on the bootefi disk (a .dts is compiled to .dtb)")
+    ap.add_argument("--caches-at", metavar="SYMBOL",
+                    help="stop there once through QEMU's gdb stub and require the data cache "
+                         "on (control register bit 2); the image must not relocate before it")
     ap.add_argument("--console-has", action="append", default=[], metavar="TEXT",
                     help="text the output must contain")
     ap.add_argument("--console-lacks", action="append", default=[], metavar="TEXT",
@@ -376,8 +420,18 @@ def boot(args) -> int:
 
         started = time.monotonic()
         timeout = args.halt_timeout if args.expect_halt else args.timeout
-        output, code = run_qemu(cmd, timeout)
+        control = None
+        if args.caches_at:
+            if not args.kernel:
+                raise HarnessError("--caches-at needs --kernel (a known load address)")
+            output, code, control = control_register_at(
+                cmd, load + symbol_offset(elf, args.caches_at), timeout)
+        else:
+            output, code = run_qemu(cmd, timeout)
         took = time.monotonic() - started
+        if args.caches_at:
+            expected["decode.dcache"] = "on"
+            output += f"\n{PREFIX}decode.dcache={'unknown' if control is None else ('on' if control & 4 else 'off')}"
     return judge(args, cmd, output, code, took, expected, names)
 
 
