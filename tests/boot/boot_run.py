@@ -282,6 +282,8 @@ def main(argv=None) -> int:
     ap.add_argument("--memory", metavar="MIB", type=int, help="RAM size instead of the machine's")
     ap.add_argument("--disk-file", action="append", default=[], metavar="FILE",
                     help="another file on the bootefi disk (a .dts is compiled to .dtb)")
+    ap.add_argument("--qemu-arg", action="append", default=[], metavar="ARG",
+                    help="one more argument for QEMU (e.g. --qemu-arg=-device --qemu-arg=ramfb)")
     ap.add_argument("--caches-at", metavar="SYMBOL",
                     help="stop there once through QEMU's gdb stub and require the data cache "
                          "on (control register bit 2); the image must not relocate before it")
@@ -333,6 +335,7 @@ def boot(args) -> int:
         cmd = ["qemu-system-arm"] + m.qemu_args(args.hyp)
         if args.memory:
             cmd[cmd.index("-m") + 1] = f"{args.memory}M"
+        cmd += args.qemu_arg
         tree = prepare_tree(args.dtb, m, args.hyp, tmp) if args.dtb else None
         names["dtb_size"] = tree_size(tree) if tree else 0
 

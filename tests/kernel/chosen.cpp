@@ -112,6 +112,8 @@ void report_uefi_tables(Console &out, uint32_t system_table, const MemoryMap &ma
   const uint8_t *entries = reinterpret_cast<const uint8_t *>(uintptr_t(to_physical(map, le32(st + 0x44))));
   static const uint8_t cpu_state_guid[16] = {0xaa, 0xe4, 0x79, 0xef, 0x3d, 0x3c, 0x89, 0x49,
                                              0xb9, 0x02, 0x07, 0xa9, 0x43, 0xe5, 0x50, 0xd2};
+  static const uint8_t display_info_guid[16] = {0x0a, 0xc2, 0x3f, 0xe0, 0xdc, 0x85, 0x6e, 0x40,
+                                                0xb9, 0x0e, 0x4a, 0xb5, 0x02, 0x37, 0x1d, 0x95};
   for (uint32_t i = 0; i < count && i < 64; i++) {
     const uint8_t *entry = entries + 20 * i;
     const uint32_t table = to_physical(map, le32(entry + 16));
@@ -121,8 +123,23 @@ void report_uefi_tables(Console &out, uint32_t system_table, const MemoryMap &ma
     out.put("=");
     out.put_hex(table);
     out.end_line();
-    bool is_cpu_state = true;
+    bool is_cpu_state = true, is_display = true;
     for (int b = 0; b < 16; b++) is_cpu_state &= entry[b] == cpu_state_guid[b];
+    for (int b = 0; b < 16; b++) is_display &= entry[b] == display_info_guid[b];
+    if (is_display && table) {
+      // The screen record: type, then width, height and depth (16-bit).
+      const uint8_t *record = reinterpret_cast<const uint8_t *>(uintptr_t(table));
+      out.begin_line();
+      out.put("display.type=");
+      out.put_hex(record[0x0f]);
+      out.put(" display.width=");
+      out.put_hex(record[0x12] | record[0x13] << 8);
+      out.put(" display.height=");
+      out.put_hex(record[0x14] | record[0x15] << 8);
+      out.put(" display.depth=");
+      out.put_hex(record[0x16] | record[0x17] << 8);
+      out.end_line();
+    }
     if (is_cpu_state && table) {
       const uint8_t *words = reinterpret_cast<const uint8_t *>(uintptr_t(table));
       out.begin_line();
