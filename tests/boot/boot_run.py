@@ -212,6 +212,28 @@ def parse_report(output: str) -> dict:
     return facts
 
 
+def start_swtpm(tmp: str) -> list:
+    """Starts a software TPM that ends with QEMU's connection; returns the
+    QEMU arguments that attach it."""
+    state = os.path.join(tmp, "tpm")
+    os.makedirs(state)
+    sock = os.path.join(state, "sock")
+    try:
+        subprocess.Popen(["swtpm", "socket", "--tpm2", "--tpmstate", f"dir={state}",
+                          "--ctrl", f"type=unixio,path={sock}", "--terminate"],
+                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    except OSError as err:
+        raise HarnessError(f"cannot start swtpm (install swtpm): {err}") from None
+    for _ in range(100):
+        if os.path.exists(sock):
+            break
+        time.sleep(0.02)
+    else:
+        raise HarnessError("swtpm did not create its socket")
+    return ["-chardev", f"socket,id=chrtpm,path={sock}", "-tpmdev", "emulator,id=tpm0,chardev=chrtpm",
+            "-device", "tpm-tis-device,tpmdev=tpm0"]
+
+
 def free_port() -> int:
     with socket.socket() as sock:
         sock.bind(("127.0.0.1", 0))
@@ -284,6 +306,8 @@ def main(argv=None) -> int:
                     help="another file on the bootefi disk (a .dts is compiled to .dtb)")
     ap.add_argument("--qemu-arg", action="append", default=[], metavar="ARG",
                     help="one more argument for QEMU (e.g. --qemu-arg=-device --qemu-arg=ramfb)")
+    ap.add_argument("--tpm", action="store_true",
+                    help="a TPM 2.0 (swtpm) on the machine's TPM interface")
     ap.add_argument("--caches-at", metavar="SYMBOL",
                     help="stop there once through QEMU's gdb stub and require the data cache "
                          "on (control register bit 2); the image must not relocate before it")
@@ -336,6 +360,8 @@ def boot(args) -> int:
         if args.memory:
             cmd[cmd.index("-m") + 1] = f"{args.memory}M"
         cmd += args.qemu_arg
+        if args.tpm:
+            cmd += start_swtpm(tmp)
         tree = prepare_tree(args.dtb, m, args.hyp, tmp) if args.dtb else None
         names["dtb_size"] = tree_size(tree) if tree else 0
 
