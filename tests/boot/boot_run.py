@@ -29,6 +29,7 @@ default check.
 """
 
 import argparse
+import atexit
 import ast
 import operator
 import os
@@ -219,9 +220,12 @@ def start_swtpm(tmp: str) -> list:
     os.makedirs(state)
     sock = os.path.join(state, "sock")
     try:
-        subprocess.Popen(["swtpm", "socket", "--tpm2", "--tpmstate", f"dir={state}",
-                          "--ctrl", f"type=unixio,path={sock}", "--terminate"],
-                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        proc = subprocess.Popen(["swtpm", "socket", "--tpm2", "--tpmstate", f"dir={state}",
+                                 "--ctrl", f"type=unixio,path={sock}", "--terminate"],
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        # It ends with QEMU's connection, and at the latest with this run.
+        atexit.register(proc.kill)
     except OSError as err:
         raise HarnessError(f"cannot start swtpm (install swtpm): {err}") from None
     for _ in range(100):
