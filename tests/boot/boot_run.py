@@ -254,12 +254,17 @@ def control_register_at(cmd: list, address: int, timeout: float):
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env)
     value = None
     try:
-        gdb = subprocess.run(
-            ["gdb-multiarch", "-q", "-batch", "-nx", "-ex", "set architecture arm",
-             "-ex", f"target remote 127.0.0.1:{port}", "-ex", f"break *0x{address:x}",
-             "-ex", "continue", "-ex", "info registers SCTLR", "-ex", "info registers SCTLR_S",
-             "-ex", "info registers SCR", "-ex", "delete", "-ex", "detach"],
-            capture_output=True, text=True, timeout=timeout)
+        # QEMU may not listen yet when gdb first knocks: try again.
+        for _ in range(50):
+            gdb = subprocess.run(
+                ["gdb-multiarch", "-q", "-batch", "-nx", "-ex", "set architecture arm",
+                 "-ex", f"target remote 127.0.0.1:{port}", "-ex", f"break *0x{address:x}",
+                 "-ex", "continue", "-ex", "info registers SCTLR", "-ex", "info registers SCTLR_S",
+                 "-ex", "info registers SCR", "-ex", "delete", "-ex", "detach"],
+                capture_output=True, text=True, timeout=timeout)
+            if "Connection refused" not in gdb.stdout + gdb.stderr:
+                break
+            time.sleep(0.1)
 
         def register(name):
             found = re.search(rf"^{name}\s+0x([0-9a-f]+)", gdb.stdout, re.M)
