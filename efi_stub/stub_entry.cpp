@@ -9,6 +9,7 @@
 #include "efi_stub/console.h"
 #include "efi_stub/cpu_state.h"
 #include "efi_stub/dtb_files.h"
+#include "efi_stub/fdt_build.h"
 #include "efi_stub/fdt_exit.h"
 #include "efi_stub/graphics.h"
 #include "efi_stub/initrd.h"
@@ -127,10 +128,10 @@ void install_memreserve_table()
         log_message(LOG_ERROR "ERROR: Failed to install memreserve config table!\n");
 }
 
+// The header's totalsize word, in the processor's byte order.
 uint32_t tree_total_size(const void *tree)
 {
-    const uint8_t *header = static_cast<const uint8_t *>(tree);
-    return uint32_t(header[4]) << 24 | uint32_t(header[5]) << 16 | uint32_t(header[6]) << 8 | header[7];
+    return load_be32(static_cast<const uint8_t *>(tree) + 4);
 }
 
 EFI_STATUS release_after_failure(boot_state &s, EFI_STATUS status, int acquired)
