@@ -4,6 +4,20 @@
 BUILD ?= build
 include tools/target.mk
 
+# `make` alone builds the image, whatever rule the fragments define first.
+.DEFAULT_GOAL := all
+
+# The README's two commands set the machine up themselves: the packages are
+# checked before any rule runs (installed when root, else named). Not on a
+# dry run.
+ifneq ($(filter demo test,$(MAKECMDGOALS)),)
+ifeq ($(findstring n,$(firstword -$(MAKEFLAGS))),)
+ifneq ($(shell tools/ensure_packages.sh >&2 && echo ok),ok)
+$(error the packages the build and the tests need are missing (see above))
+endif
+endif
+endif
+
 DEMO_KERNEL := $(BUILD)/kernel/demo_kernel.bin
 KERNEL ?= $(DEMO_KERNEL)
 KERNEL_BSS ?= 0
@@ -17,8 +31,14 @@ IMAGE_OBJECTS := $(patsubst %,$(BUILD)/obj/%.o,$(IMAGE_SOURCES))
 $(TARGET_LIBFDT):
 	tools/fetch_target_libfdt.sh $(BUILD)/libfdt
 
-# Objects that include the device-tree library's headers need them first.
-$(BUILD)/obj/decompressor/memory_base.cpp.o: $(TARGET_LIBFDT)
+# The device-tree library's headers come with the fetch: no image object
+# compiles before it, whichever of them includes the headers. Their .d files
+# track the headers once fetched.
+$(IMAGE_OBJECTS): | $(TARGET_LIBFDT)
+
+# What shapes an image besides its objects: a change to any rebuilds it.
+IMAGE_BUILD_INPUTS := tools/build_image.sh image/image.ld image/info_table.S image/payload.S \
+	$(TARGET_LIBFDT)
 
 BUILD_IMAGE = TARGET_CC=$(TARGET_CC) TARGET_LD=$(TARGET_LD) TARGET_OBJCOPY=$(TARGET_OBJCOPY) TARGET_NM=$(TARGET_NM) \
 	tools/build_image.sh --objects "$(IMAGE_OBJECTS) $(TARGET_LIBFDT)"
@@ -50,15 +70,15 @@ $(BUILD)/obj/%.S.o: %.S
 check-objects: $(IMAGE_OBJECTS)
 	@TARGET_READELF=$(TARGET_READELF) tools/check_relocations.sh $(filter %.cpp.o,$(IMAGE_OBJECTS))
 
-image: check-objects $(IMAGE_OBJECTS) $(TARGET_LIBFDT) $(if $(filter $(DEMO_KERNEL),$(KERNEL)),$(DEMO_KERNEL))
+image: check-objects $(IMAGE_OBJECTS) $(IMAGE_BUILD_INPUTS) $(if $(filter $(DEMO_KERNEL),$(KERNEL)),$(DEMO_KERNEL))
 	@$(BUILD_IMAGE) --kernel "$(KERNEL)" --bss "$(KERNEL_BSS)" --output "$(IMAGE)"
 
 # Images of the test kernels, one per kernel binary.
-$(BUILD)/images/%.img: $(BUILD)/kernel/%.bin $(IMAGE_OBJECTS) $(TARGET_LIBFDT) | check-objects
+$(BUILD)/images/%.img: $(BUILD)/kernel/%.bin $(IMAGE_OBJECTS) $(IMAGE_BUILD_INPUTS) | check-objects
 	@$(BUILD_IMAGE) --kernel "$<" --output "$@"
 
 # The size word at an offset of 2 modulo 4, as its readers must expect.
-$(BUILD)/images/demo_kernel_24m_skew2.img: $(BUILD)/kernel/demo_kernel_24m.bin $(IMAGE_OBJECTS) $(TARGET_LIBFDT) | check-objects
+$(BUILD)/images/demo_kernel_24m_skew2.img: $(BUILD)/kernel/demo_kernel_24m.bin $(IMAGE_OBJECTS) $(IMAGE_BUILD_INPUTS) | check-objects
 	@$(BUILD_IMAGE) --kernel "$<" --size-word-mod4 2 --output "$@"
 
 # Images whose payload is damaged: the image must halt before the kernel.
@@ -67,12 +87,12 @@ $(BUILD)/images/demo_kernel.xz: $(DEMO_KERNEL)
 	@mkdir -p $(dir $@)
 	xz --format=xz --check=crc32 --threads=1 --arm --lzma2=preset=9e,dict=32MiB --stdout $< > $@.tmp
 	mv $@.tmp $@
-$(BUILD)/images/bad_%.img: $(BUILD)/images/demo_kernel.xz $(IMAGE_OBJECTS) $(TARGET_LIBFDT) tests/boot/make_bad_stream.py | check-objects
+$(BUILD)/images/bad_%.img: $(BUILD)/images/demo_kernel.xz $(IMAGE_OBJECTS) $(IMAGE_BUILD_INPUTS) tests/boot/make_bad_stream.py | check-objects
 	python3 tests/boot/make_bad_stream.py $* $< $@.xz
 	@$(BUILD_IMAGE) --stream $@.xz --size $$(stat -c %s $(DEMO_KERNEL)) --output $@
 
 # A size word that claims a kernel running past 4 GiB: the image must halt.
-$(BUILD)/images/bad_size.img: $(BUILD)/images/demo_kernel.xz $(IMAGE_OBJECTS) $(TARGET_LIBFDT) | check-objects
+$(BUILD)/images/bad_size.img: $(BUILD)/images/demo_kernel.xz $(IMAGE_OBJECTS) $(IMAGE_BUILD_INPUTS) | check-objects
 	@$(BUILD_IMAGE) --stream $< --size 0xfffff000 --output $@
 
 TEST_IMAGES := $(BUILD)/images/demo_kernel.img $(BUILD)/images/demo_kernel_24m.img \

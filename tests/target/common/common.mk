@@ -8,12 +8,15 @@ TARGET_TEST_COMMON := 1
 TARGET_TEST_DIR := $(BUILD)/target
 TARGET_TEST_COMMON_SOURCES := tests/target/common/test_entry.S tests/target/common/target_test.cpp
 
+# Dependencies tracked as the image build tracks them: a changed header
+# (say a macro the decompressor shares with a probe) rebuilds the programs.
+# The device-tree library's headers come with its fetch.
 $(TARGET_TEST_DIR)/obj/%.S.o: %.S
 	@mkdir -p $(@D)
-	$(TARGET_CC) $(TARGET_ASFLAGS) $(TARGET_TEST_DEFINES) -c $< -o $@
-$(TARGET_TEST_DIR)/obj/%.cpp.o: %.cpp
+	$(TARGET_CC) $(TARGET_ASFLAGS) $(TARGET_TEST_DEFINES) -MMD -MP -c $< -o $@
+$(TARGET_TEST_DIR)/obj/%.cpp.o: %.cpp | $(TARGET_LIBFDT)
 	@mkdir -p $(@D)
-	$(TARGET_CXX) $(TARGET_CXXFLAGS) $(TARGET_TEST_DEFINES) -c $< -o $@
+	$(TARGET_CXX) $(TARGET_CXXFLAGS) $(TARGET_TEST_DEFINES) -MMD -MP -c $< -o $@
 
 define target_test_program
 $(TARGET_TEST_DIR)/$(1).elf: $(patsubst %,$(TARGET_TEST_DIR)/obj/%.o,$(2) $(TARGET_TEST_COMMON_SOURCES)) tests/target/common/target_test.ld
@@ -21,5 +24,7 @@ $(TARGET_TEST_DIR)/$(1).elf: $(patsubst %,$(TARGET_TEST_DIR)/obj/%.o,$(2) $(TARG
 $(TARGET_TEST_DIR)/$(1).bin: $(TARGET_TEST_DIR)/$(1).elf
 	$(TARGET_OBJCOPY) -O binary $$< $$@
 TARGET_TEST_ARTIFACTS += $(TARGET_TEST_DIR)/$(1).bin
+-include $(patsubst %,$(TARGET_TEST_DIR)/obj/%.d,$(2))
 endef
+-include $(patsubst %,$(TARGET_TEST_DIR)/obj/%.d,$(TARGET_TEST_COMMON_SOURCES))
 endif

@@ -16,7 +16,7 @@ HYP_ENTRY_SYMBOLS := $(TARGET_TEST_DIR)/hyp/entry_image_symbols.h
 $(eval $(call target_test_program,hyp_entry_check_kernel,tests/target/hyp/entry_check_kernel.cpp \
 	$(HYP_TEST_SYSREGS)))
 
-$(HYP_ENTRY_IMAGE): $(TARGET_TEST_DIR)/hyp_entry_check_kernel.bin $(IMAGE_OBJECTS) $(TARGET_LIBFDT) | check-objects
+$(HYP_ENTRY_IMAGE): $(TARGET_TEST_DIR)/hyp_entry_check_kernel.bin $(IMAGE_OBJECTS) $(IMAGE_BUILD_INPUTS) | check-objects
 	@$(BUILD_IMAGE) --kernel "$<" --output "$@"
 
 $(HYP_ENTRY_SYMBOLS): $(HYP_ENTRY_IMAGE)
