@@ -74,10 +74,11 @@ mmu_v7_on:
 	bic	r2, r2, #0x80000000	@ EAE: short descriptors
 	bic	r2, r2, #0x17		@ PD0, N: walks through TTBR0 only
 	mcr	p15, 0, r2, c2, c0, 2
-1:	mcr	p15, 0, r0, c7, c5, 4	@ ISB
+1:	mov	r2, #0			@ the barrier's operand: zero (ARMv6)
+	mcr	p15, 0, r2, c7, c5, 4	@ ISB
 	mcr	p15, 0, r1, c1, c0, 0
 	mrc	p15, 0, r1, c1, c0, 0
-	mcr	p15, 0, r0, c7, c5, 4	@ ISB
+	mcr	p15, 0, r2, c7, c5, 4	@ ISB
 	mov	pc, r12
 	.size	mmu_v7_on, . - mmu_v7_on
 

@@ -1,6 +1,7 @@
 // v7_flush's by-line walk with the line size this core reports: the walk
 // (the same macro v7_flush expands) records its line addresses, and the
-// real clean_caches_range runs on the same ranges and returns.
+// real clean_caches_range runs on the same ranges and returns; run under
+// cache_op_trace.py, the lines it cleans are checked against each range.
 #include "tests/target/cache/cache_test.h"
 
 namespace {
