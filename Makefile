@@ -77,9 +77,12 @@ image: check-objects $(IMAGE_OBJECTS) $(IMAGE_BUILD_INPUTS) $(if $(filter $(DEMO
 $(BUILD)/images/%.img: $(BUILD)/kernel/%.bin $(IMAGE_OBJECTS) $(IMAGE_BUILD_INPUTS) | check-objects
 	@$(BUILD_IMAGE) --kernel "$<" --output "$@"
 
-# The size word at an offset of 2 modulo 4, as its readers must expect.
-$(BUILD)/images/demo_kernel_24m_skew2.img: $(BUILD)/kernel/demo_kernel_24m.bin $(IMAGE_OBJECTS) $(IMAGE_BUILD_INPUTS) | check-objects
-	@$(BUILD_IMAGE) --kernel "$<" --size-word-mod4 2 --output "$@"
+# The size word at an offset of N modulo 4 (skewN), as its readers must
+# expect.
+$(BUILD)/images/demo_kernel_skew%.img: $(BUILD)/kernel/demo_kernel.bin $(IMAGE_OBJECTS) $(IMAGE_BUILD_INPUTS) | check-objects
+	@$(BUILD_IMAGE) --kernel "$<" --size-word-mod4 $* --output "$@"
+$(BUILD)/images/demo_kernel_24m_skew%.img: $(BUILD)/kernel/demo_kernel_24m.bin $(IMAGE_OBJECTS) $(IMAGE_BUILD_INPUTS) | check-objects
+	@$(BUILD_IMAGE) --kernel "$<" --size-word-mod4 $* --output "$@"
 
 # Images whose payload is damaged: the image must halt before the kernel.
 BAD_PAYLOAD_KINDS := magic check flip truncate
@@ -97,7 +100,8 @@ $(BUILD)/images/bad_size.img: $(BUILD)/images/demo_kernel.xz $(IMAGE_OBJECTS) $(
 
 TEST_IMAGES := $(BUILD)/images/demo_kernel.img $(BUILD)/images/demo_kernel_24m.img \
 	$(BUILD)/images/bad_size.img \
-	$(BUILD)/images/demo_kernel_24m_skew2.img \
+	$(patsubst %,$(BUILD)/images/demo_kernel_skew%.img,1 2 3) \
+	$(patsubst %,$(BUILD)/images/demo_kernel_24m_skew%.img,1 2 3) \
 	$(patsubst %,$(BUILD)/images/bad_%.img,$(BAD_PAYLOAD_KINDS))
 JOBS ?= $(shell nproc)
 

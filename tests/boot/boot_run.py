@@ -49,7 +49,7 @@ from machines import MACHINES  # noqa: E402
 
 TRAMP_MAGIC = b"TRMP"
 TRAMP_R0, TRAMP_R1, TRAMP_R2, TRAMP_ENTRY, TRAMP_FLAGS = 0x08, 0x0C, 0x10, 0x14, 0x18
-TRAMP_USER, TRAMP_CATCH = 1, 2
+TRAMP_USER, TRAMP_CATCH, TRAMP_ALIGN = 1, 2, 4
 TRAMP_EXIT_MESSAGES = {
     100: "the trampoline's SVC handler saw a second or malformed Angel request",
     101: "an unexpected exception reached the trampoline's vector table",
@@ -334,6 +334,8 @@ def main(argv=None) -> int:
     ap.add_argument("--dtb-addr", metavar="EXPR", help="where to load the tree")
     ap.add_argument("--user-mode", action="store_true",
                     help="enter in user mode; the trampoline answers one Angel request")
+    ap.add_argument("--alignment-faults", action="store_true",
+                    help="the trampoline sets SCTLR.A: an unaligned access faults")
     ap.add_argument("--no-catch", action="store_true",
                     help="do not install the trampoline's exception vectors")
     ap.add_argument("--raw", action="store_true",
@@ -419,6 +421,8 @@ def boot(args) -> int:
                 flags |= TRAMP_USER | TRAMP_CATCH
             elif m.has_vbar and not args.no_catch and not args.hyp:
                 flags |= TRAMP_CATCH
+            if args.alignment_faults:
+                flags |= TRAMP_ALIGN
             tramp = patched_trampoline(args.trampoline, r0, r1, r2, entry, flags, tmp)
             cmd += loader(image, load)
             if tree:

@@ -3,6 +3,7 @@
 // address, optionally from user mode. Linked at 0 and position-independent;
 // tests/boot/boot_run.py patches the parameter words below (offsets fixed).
 //
+// With TRAMP_ALIGN set it turns alignment checking on before the jump.
 // With TRAMP_CATCH set it also installs its own vector table at VBAR
 // (cores with the Security Extensions): an exception the code under test
 // did not expect ends QEMU through semihosting with a message instead of
@@ -15,6 +16,7 @@
 
     .equ    TRAMP_USER, 1           @ enter in user mode (needs TRAMP_CATCH)
     .equ    TRAMP_CATCH, 2          @ install the vector table at VBAR
+    .equ    TRAMP_ALIGN, 4          @ alignment checking on (SCTLR.A)
     .equ    EXIT_BAD_ANGEL, 100     @ semihosting exit codes the runner knows
     .equ    EXIT_EXCEPTION, 101
 
@@ -53,7 +55,13 @@ tramp_start:
     mov     r4, #0
     mcr     p15, 0, r4, c7, c5, 4   @ ISB
     adr     sp, svc_stack_top       @ banked SVC stack for the handler
-1:  tst     r3, #TRAMP_USER
+    // Unaligned accesses fault from here on, as on hardware whose memory
+    // is Device or strongly-ordered while the MMU is off.
+1:  tst     r3, #TRAMP_ALIGN
+    mrcne   p15, 0, r4, c1, c0, 0
+    orrne   r4, r4, #2
+    mcrne   p15, 0, r4, c1, c0, 0
+    tst     r3, #TRAMP_USER
     movne   r4, #0xd0               @ user mode, IRQ and FIQ masked
     msrne   cpsr_c, r4
     ldr     r0, tramp_r0
