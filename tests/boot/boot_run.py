@@ -244,43 +244,61 @@ def free_port() -> int:
         return sock.getsockname()[1]
 
 
-def control_register_at(cmd: list, address: int, timeout: float):
-    """Runs QEMU under its gdb stub until address is reached once, reads the
-    control register there and lets the run go on. Returns (output, exit
-    code or None, control register value or None)."""
+def stop_once(cmd: list, address: int, commands: list, timeout: float):
+    """Runs QEMU under its gdb stub until address is reached once, runs the
+    gdb commands there and lets the run go on. Returns (output, exit code or
+    None, gdb's output or None when the address was never reached)."""
     port = free_port()
     env = dict(os.environ, QEMU_AUDIO_DRV="none")
     proc = subprocess.Popen(cmd + ["-gdb", f"tcp:127.0.0.1:{port}", "-S"], stdin=subprocess.DEVNULL,
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env)
-    value = None
+    reached = None
     try:
         # QEMU may not listen yet when gdb first knocks: try again.
         for _ in range(50):
             gdb = subprocess.run(
                 ["gdb-multiarch", "-q", "-batch", "-nx", "-ex", "set architecture arm",
                  "-ex", f"target remote 127.0.0.1:{port}", "-ex", f"break *0x{address:x}",
-                 "-ex", "continue", "-ex", "info registers SCTLR", "-ex", "info registers SCTLR_S",
-                 "-ex", "info registers SCR", "-ex", "delete", "-ex", "detach"],
+                 "-ex", "continue"] + [arg for c in commands for arg in ("-ex", c)]
+                + ["-ex", "delete", "-ex", "detach"],
                 capture_output=True, text=True, timeout=timeout)
             if "Connection refused" not in gdb.stdout + gdb.stderr:
                 break
             time.sleep(0.1)
-
-        def register(name):
-            found = re.search(rf"^{name}\s+0x([0-9a-f]+)", gdb.stdout, re.M)
-            return int(found.group(1), 16) if found else None
-        # With the Security Extensions the live copy is the bank of the
-        # state the core runs in: SCR.NS clear means Secure (some boards
-        # start there, others in Non-secure state).
-        scr, secure_copy = register("SCR"), register("SCTLR_S")
-        value = secure_copy if scr is not None and not scr & 1 and secure_copy is not None \
-            else register("SCTLR")
+        if re.search(r"^Breakpoint 1, ", gdb.stdout, re.M):
+            reached = gdb.stdout
         out, _ = proc.communicate(timeout=timeout)
-        return out.decode(errors="replace"), proc.returncode, value
+        return out.decode(errors="replace"), proc.returncode, reached
     except (subprocess.TimeoutExpired, OSError):
         proc.kill()
         out, _ = proc.communicate()
-        return out.decode(errors="replace"), None, value
+        return out.decode(errors="replace"), None, reached
+
+
+def control_register_at(cmd: list, address: int, timeout: float):
+    """Stops once at address and reads the control register there. Returns
+    (output, exit code or None, control register value or None)."""
+    output, code, gdb = stop_once(cmd, address, ["info registers SCTLR", "info registers SCTLR_S",
+                                                 "info registers SCR"], timeout)
+
+    def register(name):
+        found = re.search(rf"^{name}\s+0x([0-9a-f]+)", gdb or "", re.M)
+        return int(found.group(1), 16) if found else None
+    # With the Security Extensions the live copy is the bank of the
+    # state the core runs in: SCR.NS clear means Secure (some boards
+    # start there, others in Non-secure state).
+    scr, secure_copy = register("SCR"), register("SCTLR_S")
+    value = secure_copy if scr is not None and not scr & 1 and secure_copy is not None \
+        else register("SCTLR")
+    return output, code, value
+
+
+def word_at(cmd: list, address: int, word: int, timeout: float):
+    """Stops once at address and reads the 32-bit word at word there.
+    Returns (output, exit code or None, the word or None)."""
+    output, code, gdb = stop_once(cmd, address, [f"x/wx 0x{word:x}"], timeout)
+    found = re.search(r"^0x[0-9a-f]+(?: <[^>]*>)?:\s+0x([0-9a-f]+)", gdb or "", re.M)
+    return output, code, int(found.group(1), 16) if found else None
 
 
 def run_qemu(cmd: list, timeout: float):
@@ -320,6 +338,9 @@ def main(argv=None) -> int:
     ap.add_argument("--caches-at", metavar="SYMBOL",
                     help="stop there once through QEMU's gdb stub and require the data cache "
                          "on (control register bit 2); the image must not relocate before it")
+    ap.add_argument("--word-at", metavar="SYMBOL:ADDR=VALUE",
+                    help="stop once at SYMBOL (of IMAGE.elf) and require the word at ADDR "
+                         "to be VALUE (both expressions)")
     ap.add_argument("--console-has", action="append", default=[], metavar="TEXT",
                     help="text the output must contain")
     ap.add_argument("--console-lacks", action="append", default=[], metavar="TEXT",
@@ -468,6 +489,15 @@ def boot(args) -> int:
                 raise HarnessError("--caches-at needs --kernel (a known load address)")
             output, code, control = control_register_at(
                 cmd, load + symbol_offset(elf, args.caches_at), timeout)
+        elif args.word_at:
+            where, sep, value = args.word_at.partition("=")
+            symbol, sep2, address = where.partition(":")
+            if not sep or not sep2:
+                raise HarnessError(f"--word-at {args.word_at}: want SYMBOL:ADDR=VALUE")
+            output, code, word = word_at(cmd, load + symbol_offset(elf, symbol),
+                                         evaluate(address, names), timeout)
+            expected["word"] = value
+            output += f"\n{PREFIX}word={'unread' if word is None else f'0x{word:08x}'}"
         else:
             output, code = run_qemu(cmd, timeout)
         took = time.monotonic() - started
