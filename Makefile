@@ -99,6 +99,7 @@ $(BUILD)/images/bad_size.img: $(BUILD)/images/demo_kernel.xz $(IMAGE_OBJECTS) $(
 	@$(BUILD_IMAGE) --stream $< --size 0xfffff000 --output $@
 
 TEST_IMAGES := $(BUILD)/images/demo_kernel.img $(BUILD)/images/demo_kernel_24m.img \
+	$(BUILD)/images/demo_kernel_plus1.img \
 	$(BUILD)/images/bad_size.img \
 	$(patsubst %,$(BUILD)/images/demo_kernel_skew%.img,1 2 3) \
 	$(patsubst %,$(BUILD)/images/demo_kernel_24m_skew%.img,1 2 3) \

@@ -17,7 +17,8 @@ Placements:
                        output before the timeout; QEMU is then killed.
 
 Numbers are expressions over: ram, ram_size, ram_end, load, dtb, dtb_size,
-kernel_dest and sym_<name> (run-time address of an image symbol), with
+kernel_dest, sym_<name> (run-time address of an image symbol), off_<name>
+(its offset in the image) and kernel_size (the image's size word), with
 + - * & | << >> and parentheses, e.g. --r0 'ram+0x208000'.
 
 The demo kernel prints "demo kernel: key=value ..." lines; every expected
@@ -90,19 +91,34 @@ def evaluate(text: str, names: dict) -> int:
 
 
 class SymbolNames(dict):
-    """Expression names; sym_<name> is looked up in the image's ELF on use."""
+    """Expression names; sym_<name> (run-time address) and off_<name>
+    (offset from the image's first byte) are looked up in the image's ELF
+    on use, kernel_size in the image's size word."""
 
-    def __init__(self, base: dict, elf: str, load: int):
+    def __init__(self, base: dict, elf: str, load, image: str = None):
         super().__init__(base)
-        self.elf, self.load = elf, load
+        self.elf, self.load, self.image = elf, load, image
 
     def __contains__(self, key):
-        return super().__contains__(key) or key.startswith("sym_")
+        return super().__contains__(key) or key.startswith(("sym_", "off_")) \
+            or (key == "kernel_size" and self.image is not None)
 
     def __getitem__(self, key):
-        if not super().__contains__(key) and key.startswith("sym_"):
-            return self.load + symbol_offset(self.elf, key[4:])
+        if not super().__contains__(key):
+            if key.startswith("sym_") and self.load is not None:
+                return self.load + symbol_offset(self.elf, key[4:])
+            if key.startswith("off_"):
+                return symbol_offset(self.elf, key[4:])
+            if key == "kernel_size" and self.image is not None:
+                return size_word(self.image, symbol_offset(self.elf, "payload_size_word"))
         return super().__getitem__(key)
+
+
+def size_word(image: str, offset: int) -> int:
+    """The decoded kernel's size as the image's size word holds it."""
+    with open(image, "rb") as f:
+        f.seek(offset)
+        return int.from_bytes(f.read(4), "little")
 
 
 def elf_load_base(path: str) -> int:
@@ -341,6 +357,9 @@ def main(argv=None) -> int:
     ap.add_argument("--word-at", metavar="SYMBOL:ADDR=VALUE",
                     help="stop once at SYMBOL (of IMAGE.elf) and require the word at ADDR "
                          "to be VALUE (both expressions)")
+    ap.add_argument("--reached", metavar="ADDR=yes|no",
+                    help="whether the code at ADDR (an expression) runs at all, seen through "
+                         "QEMU's gdb stub (e.g. sym_fixup_and_decode=no: the image relocated)")
     ap.add_argument("--console-has", action="append", default=[], metavar="TEXT",
                     help="text the output must contain")
     ap.add_argument("--console-lacks", action="append", default=[], metavar="TEXT",
@@ -418,13 +437,13 @@ def boot(args) -> int:
                 r2 = m.kernel_r2
             r0, r1 = 0, m.kernel_r1
         else:
-            load = evaluate(args.load, names)
+            load = evaluate(args.load, SymbolNames(names, elf, None, image))
             names["load"] = load
             if tree:
                 names["dtb"] = evaluate(args.dtb_addr, names) if args.dtb_addr else m.dtb_addr
             else:
                 names["dtb"] = 0
-            names = SymbolNames(names, elf, load)
+            names = SymbolNames(names, elf, load, image)
             entry = load
             if args.entry_symbol:
                 entry = load + symbol_offset(elf, args.entry_symbol)
@@ -452,7 +471,7 @@ def boot(args) -> int:
             cmd += ["-device", f"loader,addr=0x{m.trampoline_addr:x},cpu-num=0"]
 
         if not isinstance(names, SymbolNames):
-            names = SymbolNames(names, elf, load)
+            names = SymbolNames(names, elf, load, image)
         if args.kernel_dest:
             kernel_dest = evaluate(args.kernel_dest, names)
         else:
@@ -498,6 +517,13 @@ def boot(args) -> int:
                                          evaluate(address, names), timeout)
             expected["word"] = value
             output += f"\n{PREFIX}word={'unread' if word is None else f'0x{word:08x}'}"
+        elif args.reached:
+            address, sep, want = args.reached.partition("=")
+            if want not in ("yes", "no"):
+                raise HarnessError(f"--reached {args.reached}: want ADDR=yes or ADDR=no")
+            output, code, gdb = stop_once(cmd, evaluate(address, names), [], timeout)
+            expected["reached"] = want
+            output += f"\n{PREFIX}reached={'no' if gdb is None else 'yes'}"
         else:
             output, code = run_qemu(cmd, timeout)
         took = time.monotonic() - started

@@ -11,7 +11,8 @@ DEMO_KERNEL_PAD_SIZE ?= 25165824
 DEMO_KERNEL_OBJS := $(addprefix $(DEMO_KERNEL_DIR)/, entry.o cpu.o console.o chosen.o demo_main.o)
 
 .PHONY: demo-kernels
-demo-kernels: $(DEMO_KERNEL_DIR)/demo_kernel.bin $(DEMO_KERNEL_DIR)/demo_kernel_24m.bin
+demo-kernels: $(DEMO_KERNEL_DIR)/demo_kernel.bin $(DEMO_KERNEL_DIR)/demo_kernel_24m.bin \
+	$(DEMO_KERNEL_DIR)/demo_kernel_plus1.bin
 
 $(DEMO_KERNEL_DIR)/%.o: tests/kernel/%.S
 	@mkdir -p $(@D)
@@ -35,3 +36,8 @@ $(DEMO_KERNEL_DIR)/demo_kernel.bin: $(DEMO_KERNEL_DIR)/demo_kernel.raw tools/pad
 
 $(DEMO_KERNEL_DIR)/demo_kernel_24m.bin: $(DEMO_KERNEL_DIR)/demo_kernel.raw tools/pad_and_crc.py
 	python3 tools/pad_and_crc.py --size $(DEMO_KERNEL_PAD_SIZE) $< $@
+
+# One byte longer than demo_kernel.bin: the two sides of a placement
+# boundary.
+$(DEMO_KERNEL_DIR)/demo_kernel_plus1.bin: $(DEMO_KERNEL_DIR)/demo_kernel.raw $(DEMO_KERNEL_DIR)/demo_kernel.bin tools/pad_and_crc.py
+	python3 tools/pad_and_crc.py --size $$(( $$(stat -c %s $(DEMO_KERNEL_DIR)/demo_kernel.bin) + 1 )) $< $@
