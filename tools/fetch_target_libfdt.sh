@@ -2,7 +2,7 @@
 # Fetches the armel build of Debian's libfdt-dev for the image and unpacks
 # it into DIR (lib/libfdt.a, include/). Installing the package would replace
 # the host's, so it is only downloaded. The armel architecture must be
-# known to apt (.ci/run adds it: dpkg --add-architecture armel).
+# known to apt (tools/ensure_packages.sh adds it as root).
 # usage: fetch_target_libfdt.sh DIR
 set -euo pipefail
 dir=$1
