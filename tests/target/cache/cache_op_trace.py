@@ -22,7 +22,8 @@ from cp15_trace import Program, cp15_op, run_traced  # noqa: E402
 
 OPERATIONS = ("enable_caches", "disable_caches", "clean_caches_range")
 ROUTINES = ("mmu_v7_on", "mmu_v7_off", "v7_flush", "mmu_v6_on", "v6_flush", "mmu_v4_on",
-            "mmu_v4_off", "mmu_v4_flush", "v5tej_flush")
+            "mmu_v4_off", "mmu_v4_flush", "v5tej_flush", "mmu_fa526_on", "fa526_flush",
+            "mpu_v4_on", "mpu_v4_off", "mpu_v4_flush", "mpu_v3_on", "mpu_v3_off", "mpu_v3_flush")
 CACHES_OFF_FLAG = 1
 
 SCTLR = (0, 1, 0, 0)
