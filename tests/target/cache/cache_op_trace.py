@@ -14,6 +14,7 @@ usage: cache_op_trace.py PROGRAM.bin LOAD QEMU ARGS...
 The program's own semihosting exit code must be 0 as well.
 """
 
+import dataclasses
 import os
 import sys
 
@@ -83,8 +84,8 @@ def operations_of(program, call):
         op = cp15_op(step, program.word(step.pc))
         if op is None:
             continue
-        if op.read and i + 1 < len(call.steps):
-            op = type(op)(**{**op.__dict__, "value": call.steps[i + 1].regs[op.rt]})
+        if op.read and i + 1 < len(call.steps):   # the result, as the next step sees it
+            op = dataclasses.replace(op, value=call.steps[i + 1].regs[op.rt])
         ops.append(op)
     return routine, ops
 

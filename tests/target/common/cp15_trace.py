@@ -34,7 +34,7 @@ class Cp15Op:
     crm: int
     opc2: int
     rt: int
-    value: int       # the register's value before the instruction (MCR: written)
+    value: int       # MCR: the value written; MRC: the value read, once known
 
     @property
     def key(self) -> tuple:
@@ -117,6 +117,3 @@ class Program:
     def word(self, pc: int) -> int:
         at = pc - self.load
         return int.from_bytes(self.data[at:at + 4], "little")
-
-    def cp15_ops(self, steps) -> list:
-        return [op for op in (cp15_op(s, self.word(s.pc)) for s in steps) if op]
