@@ -80,8 +80,10 @@ link() { # $1: bytes of fill before the payload
 		-o "$work/payload.o" "$here/image/payload.S"
 	"$TARGET_CC" -c -I"$here" -DKERNEL_BSS_EXTENT="$bss" \
 		-o "$work/info_table.o" "$here/image/info_table.S"
+	# --gc-sections drops what nothing refers to; the linker script keeps
+	# what only the header, the tables and the entry points reach.
 	# shellcheck disable=SC2086
-	"$TARGET_LD" -T "$here/image/image.ld" --no-undefined -nostdlib --fix-v4bx -z noexecstack \
+	"$TARGET_LD" -T "$here/image/image.ld" --no-undefined -nostdlib --gc-sections --fix-v4bx -z noexecstack \
 		-Map "$work/image.map" -o "$work/image.elf" \
 		$objects "$work/info_table.o" "$work/payload.o"
 }

@@ -13,9 +13,10 @@ TARGET_NM := $(CROSS)nm
 # ARMv4 A32 code runs on every supported core; -fpic with hidden visibility
 # makes every data access pc-relative, so compiled code needs no GOT slot
 # and no load-time relocation. -mno-unaligned-access because the MMU may be
-# off (strongly-ordered memory) while it runs.
+# off (strongly-ordered memory) while it runs. One section per function and
+# per object lets the image's link drop whatever nothing refers to.
 TARGET_ARCHFLAGS := -march=armv4 -marm -mfloat-abi=soft -mno-unaligned-access
-TARGET_CXXFLAGS := $(TARGET_ARCHFLAGS) -std=c++20 -Os -g \
+TARGET_CXXFLAGS := $(TARGET_ARCHFLAGS) -std=c++20 -Os -g -ffunction-sections -fdata-sections \
   -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics \
   -fno-use-cxa-atexit -nostdlib -fno-short-enums -fpic -fvisibility=hidden \
   -fno-builtin -fno-tree-loop-distribute-patterns -fno-strict-aliasing -fno-tree-switch-conversion \
