@@ -1,5 +1,9 @@
 include tests/target/common/common.mk
 
+# The decoder as the image carries it: the image's own objects, built with
+# the image's flags, and the string routines they call.
+XZ_IMAGE_OBJECTS := $(filter $(BUILD)/obj/xz/%,$(IMAGE_OBJECTS)) $(BUILD)/obj/common/string.cpp.o
+
 # A stream of the demo kernel made as the image build makes its payload.
 XZ_SAMPLE_PLAIN := $(BUILD)/kernel/demo_kernel.bin
 XZ_SAMPLE_STREAM := $(TARGET_TEST_DIR)/xz_sample.xz
@@ -11,5 +15,21 @@ $(TARGET_TEST_DIR)/obj/tests/target/xz/xz_sample.S.o: $(XZ_SAMPLE_STREAM) $(XZ_S
 $(TARGET_TEST_DIR)/obj/tests/target/xz/xz_sample.S.o: TARGET_TEST_DEFINES := \
 	-DXZ_SAMPLE_STREAM='"$(abspath $(XZ_SAMPLE_STREAM))"' -DXZ_SAMPLE_PLAIN='"$(abspath $(XZ_SAMPLE_PLAIN))"'
 
-$(eval $(call target_test_program,xz_alignment,tests/target/xz/xz_alignment_test.cpp \
-	tests/target/xz/xz_sample.S $(wildcard xz/*.cpp) common/string.cpp))
+$(eval $(call target_test_program,xz_alignment,tests/target/xz/xz_alignment_test.cpp tests/target/xz/xz_sample.S))
+$(TARGET_TEST_DIR)/xz_alignment.elf: $(XZ_IMAGE_OBJECTS)
+
+# The corpus: streams of small generated inputs made by the host xz.
+XZ_CORPUS_DIR := $(TARGET_TEST_DIR)/xz_corpus
+XZ_CORPUS_LISTING := $(XZ_CORPUS_DIR)/corpus.inc
+$(XZ_CORPUS_LISTING): tests/target/xz/make_corpus.py
+	rm -rf $(XZ_CORPUS_DIR)
+	python3 $< $(XZ_CORPUS_DIR)
+$(TARGET_TEST_DIR)/obj/tests/target/xz/xz_corpus.S.o: $(XZ_CORPUS_LISTING)
+$(TARGET_TEST_DIR)/obj/tests/target/xz/xz_corpus.S.o: TARGET_TEST_DEFINES := \
+	-DXZ_CORPUS_LISTING='"$(abspath $(XZ_CORPUS_LISTING))"'
+
+XZ_CORPUS_TEST_SOURCES := tests/target/xz/xz_corpus.S tests/target/xz/xz_target_support.cpp
+$(eval $(call target_test_program,xz_corpus,tests/target/xz/xz_corpus_test.cpp $(XZ_CORPUS_TEST_SOURCES)))
+$(TARGET_TEST_DIR)/xz_corpus.elf: $(XZ_IMAGE_OBJECTS)
+$(eval $(call target_test_program,xz_corrupt,tests/target/xz/xz_corrupt_test.cpp $(XZ_CORPUS_TEST_SOURCES)))
+$(TARGET_TEST_DIR)/xz_corrupt.elf: $(XZ_IMAGE_OBJECTS)
