@@ -53,8 +53,49 @@ uint32_t seed_from_command_line()
     return seed;
 }
 
-enum damage { flip_bits, set_byte, truncate, zero_range, drop_byte, insert_byte, damage_kinds };
-const char *const damage_names[] = {"flip bits", "set byte", "truncate", "zero range", "drop byte", "insert byte"};
+enum damage { flip_bits, set_byte, truncate, zero_range, drop_byte, insert_byte, shorten_chunk, damage_kinds };
+
+// A switch, not a table of pointers: the program runs away from its link
+// address and nothing relocates data.
+const char *damage_name(damage kind)
+{
+    switch (kind) {
+    case flip_bits:
+        return "flip bits";
+    case set_byte:
+        return "set byte";
+    case truncate:
+        return "truncate";
+    case zero_range:
+        return "zero range";
+    case drop_byte:
+        return "drop byte";
+    case insert_byte:
+        return "insert byte";
+    default:
+        return "shorten chunk";
+    }
+}
+
+// The offset of the first block's last LZMA chunk header, or 0.
+uint32_t last_lzma_chunk(const uint8_t *stream, uint32_t size)
+{
+    uint32_t pos = 12;
+    if (size <= pos || stream[pos] == 0)
+        return 0;
+    pos += (stream[pos] + 1u) * 4;
+    uint32_t last = 0;
+    while (pos + 6 <= size && stream[pos] != 0) {
+        const uint32_t control = stream[pos];
+        if (control < 0x80) {
+            pos += 3 + (stream[pos + 1] << 8 | stream[pos + 2]) + 1;
+        } else {
+            last = pos;
+            pos += (control >= 0xc0 ? 6 : 5) + (stream[pos + 3] << 8 | stream[pos + 4]) + 1;
+        }
+    }
+    return last;
+}
 
 // A position biased towards the headers, the index and the footer, where
 // each byte means most.
@@ -96,10 +137,22 @@ uint32_t apply_damage(damage kind, uint8_t *stream, uint32_t size)
     case drop_byte:
         memmove(stream + at, stream + at + 1, size - at - 1);
         return size - 1;
-    default:
+    case insert_byte:
         memmove(stream + at + 1, stream + at, size - at);
         stream[at] = uint8_t(next_random());
         return size + 1;
+    default: {
+        // One byte fewer in the chunk's unpacked size: the symbol that ends
+        // the chunk now reaches one byte past it.
+        const uint32_t chunk = last_lzma_chunk(stream, size);
+        const uint32_t unpacked = (stream[chunk] & 0x1fu) << 16 | stream[chunk + 1] << 8 | stream[chunk + 2];
+        if (chunk != 0 && unpacked != 0) {
+            stream[chunk] = uint8_t((stream[chunk] & 0xe0) | (unpacked - 1) >> 16);
+            stream[chunk + 1] = uint8_t((unpacked - 1) >> 8);
+            stream[chunk + 2] = uint8_t(unpacked - 1);
+        }
+        return size;
+    }
     }
 }
 
@@ -108,7 +161,7 @@ void report(uint32_t run, const corpus_case &c, damage kind)
     test_print("  in run ");
     test_print_hex(run);
     test_print(" (");
-    test_print(damage_names[kind]);
+    test_print(damage_name(kind));
     test_print(" on ");
     test_print(c.name);
     test_print(")\n");
@@ -142,27 +195,32 @@ int test_main(void)
         const corpus_case c = corpus_entry(usable[below(usable_count)]);
         const damage kind = damage(below(damage_kinds));
         const uint32_t in_pos = below(8), out_pos = below(8);
-        uint8_t *const in_start = in.base + below(4);
-        uint8_t *const out_start = out.base + below(4);
 
         memcpy(original.base, c.stream, c.stream_size);
         const uint32_t size = apply_damage(kind, original.base, c.stream_size);
-        fill_guarded(in);
-        memcpy(in_start + in_pos, original.base, size);
-        // Sometimes an output too small even for the undamaged stream.
-        const uint32_t room = below(4) == 0 ? below(c.plain_size + 1) : c.plain_size + below(4);
+        // Sometimes an output too small even for the undamaged stream; for a
+        // shortened chunk, an output that ends where the chunk now does.
+        uint32_t room = below(4) == 0 ? below(c.plain_size + 1) : c.plain_size + below(4);
+        if (kind == shorten_chunk && c.plain_size != 0)
+            room = c.plain_size - 1;
+        // Guards right around what this run hands the decoder, at any
+        // address modulo 4.
+        const guarded_buffer in_run = {in.base + below(4), in_pos + size};
+        const guarded_buffer out_run = {out.base + below(4), out_pos + room};
+        fill_guarded(in_run);
+        memcpy(in_run.base + in_pos, original.base, size);
+        fill_guarded(out_run);
 
-        fill_guarded(out);
-        xz_buf x = {in_start, in_pos, in_pos + size, out_start, out_pos, out_pos + room};
+        xz_buf x = {in_run.base, in_pos, in_run.size, out_run.base, out_pos, out_run.size};
         const xz_ret ret = decode_once(&x);
         const int before = test_failures();
         expect_true(is_possible_result(ret), "a result xz_dec_run may give");
         if (ret == XZ_STREAM_END) {
             ended++;
-            expect_true(x.in_pos <= in_pos + size && x.out_pos <= out_pos + room, "positions within bounds");
+            expect_true(x.in_pos <= in_run.size && x.out_pos <= out_run.size, "positions within bounds");
             if (c.stream[7] == 1) { // CRC32
                 expect_equal(x.out_pos - out_pos, c.plain_size, "a checked stream that ends has its size");
-                expect_true(memcmp(out_start + out_pos, c.plain, c.plain_size) == 0,
+                expect_true(memcmp(out_run.base + out_pos, c.plain, c.plain_size) == 0,
                             "a checked stream that ends has its bytes");
             }
         } else {
@@ -171,17 +229,19 @@ int test_main(void)
         }
         if (kind == truncate)
             expect_equal(ret, XZ_BUF_ERROR, "a cut stream wants more input");
-        expect_true(guards_intact(in) && guards_intact(out), "buffer guards intact");
-        expect_true(fill_intact(out, 0, out_start - out.base + out_pos), "nothing written before out_pos");
-        expect_true(fill_intact(out, out_start - out.base + out_pos + room, out.size),
-                    "nothing written past out_size");
-        expect_true(memcmp(in_start + in_pos, original.base, size) == 0, "input unchanged");
+        expect_true(guards_intact(in_run), "input guards intact");
+        expect_true(guards_intact(out_run), "nothing written past out_size");
+        expect_true(fill_intact(out_run, 0, out_pos), "nothing written before out_pos");
+        expect_true(memcmp(in_run.base + in_pos, original.base, size) == 0, "input unchanged");
         expect_true(test_heap_guards_intact(), "heap block guards intact");
         expect_equal(test_heap_live_blocks(), 0, "every heap block released");
         expect_equal(test_heap_bad_releases(), 0, "no stray release");
         if (test_failures() != before)
             report(run, c, kind);
     }
+    test_print("streams that still ended: ");
+    test_print_hex(ended);
+    test_print("\n");
     // Damage that leaves a stream valid is rare; most runs must be refused.
     expect_true(ended < kRuns / 4, "most damaged streams are refused");
     return test_failures();
