@@ -15,7 +15,8 @@ $(TARGET_TEST_DIR)/obj/tests/target/xz/xz_sample.S.o: $(XZ_SAMPLE_STREAM) $(XZ_S
 $(TARGET_TEST_DIR)/obj/tests/target/xz/xz_sample.S.o: TARGET_TEST_DEFINES := \
 	-DXZ_SAMPLE_STREAM='"$(abspath $(XZ_SAMPLE_STREAM))"' -DXZ_SAMPLE_PLAIN='"$(abspath $(XZ_SAMPLE_PLAIN))"'
 
-$(eval $(call target_test_program,xz_alignment,tests/target/xz/xz_alignment_test.cpp tests/target/xz/xz_sample.S))
+$(eval $(call target_test_program,xz_alignment,tests/target/xz/xz_alignment_test.cpp tests/target/xz/xz_sample.S \
+	tests/target/common/fault_report.cpp tests/target/common/fault_entry.S))
 $(TARGET_TEST_DIR)/xz_alignment.elf: $(XZ_IMAGE_OBJECTS)
 
 # The corpus: streams of small generated inputs made by the host xz.
@@ -28,7 +29,8 @@ $(TARGET_TEST_DIR)/obj/tests/target/xz/xz_corpus.S.o: $(XZ_CORPUS_LISTING)
 $(TARGET_TEST_DIR)/obj/tests/target/xz/xz_corpus.S.o: TARGET_TEST_DEFINES := \
 	-DXZ_CORPUS_LISTING='"$(abspath $(XZ_CORPUS_LISTING))"'
 
-XZ_CORPUS_TEST_SOURCES := tests/target/xz/xz_corpus.S tests/target/xz/xz_target_support.cpp
+XZ_CORPUS_TEST_SOURCES := tests/target/xz/xz_corpus.S tests/target/xz/xz_target_support.cpp \
+	tests/target/common/fault_report.cpp tests/target/common/fault_entry.S
 $(eval $(call target_test_program,xz_corpus,tests/target/xz/xz_corpus_test.cpp $(XZ_CORPUS_TEST_SOURCES)))
 $(TARGET_TEST_DIR)/xz_corpus.elf: $(XZ_IMAGE_OBJECTS)
 $(eval $(call target_test_program,xz_corrupt,tests/target/xz/xz_corrupt_test.cpp $(XZ_CORPUS_TEST_SOURCES)))

@@ -1,7 +1,8 @@
 // The decoder and the string routines on the target with alignment
 // checking on: input and output at odd addresses must decode without a
-// single unaligned word access (which would fault and hang the test).
+// single unaligned word access (which would fault and end the test).
 #include "common/string.h"
+#include "tests/target/common/fault_report.h"
 #include "tests/target/common/target_test.h"
 #include "xz/xz.h"
 
@@ -20,6 +21,7 @@ alignas(8) uint8_t output[16 * 1024];
 
 void set_alignment_checking()
 {
+    install_fault_report();
     uint32_t sctlr;
     asm volatile("mrc p15, 0, %0, c1, c0, 0" : "=r"(sctlr));
     sctlr |= 2; // A

@@ -1,6 +1,7 @@
 #include "tests/target/xz/xz_target_support.h"
 
 #include "common/string.h"
+#include "tests/target/common/fault_report.h"
 #include "tests/target/common/target_test.h"
 
 extern "C" {
@@ -27,6 +28,7 @@ corpus_case corpus_entry(uint32_t index)
 
 void enable_alignment_faults()
 {
+    install_fault_report();
     uint32_t sctlr;
     asm volatile("mrc p15, 0, %0, c1, c0, 0" : "=r"(sctlr));
     sctlr |= 2; // A

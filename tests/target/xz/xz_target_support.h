@@ -18,8 +18,8 @@ struct corpus_case {
 uint32_t corpus_count();
 corpus_case corpus_entry(uint32_t index);
 
-// Sets SCTLR.A: from here on an unaligned word access faults (and the test
-// hangs until its time limit), as on hardware with the MMU off.
+// Sets SCTLR.A: from here on an unaligned word access faults, as on
+// hardware with the MMU off, and the fault ends the test with a message.
 void enable_alignment_faults();
 
 // Bytes of RAM above the program, which nothing else uses; each call hands

@@ -1,0 +1,62 @@
+#include "tests/target/common/fault_report.h"
+
+#include "tests/target/common/target_test.h"
+
+extern "C" {
+void fault_entry_undefined();
+void fault_entry_prefetch();
+void fault_entry_data();
+void fault_entry_other();
+[[noreturn]] void report_fault(uint32_t kind, uint32_t address);
+}
+
+namespace {
+
+constexpr uint32_t kLoadPcFromTable = 0xe59ff018; // ldr pc, [pc, #24]
+constexpr uint32_t kSctlrHighVectors = 1u << 13;
+
+alignas(32) uint32_t vector_table[16];
+
+} // namespace
+
+extern "C" void report_fault(uint32_t kind, uint32_t address)
+{
+    uint32_t status, fault_address;
+    asm volatile("mrc p15, 0, %0, c5, c0, 0" : "=r"(status));
+    asm volatile("mrc p15, 0, %0, c6, c0, 0" : "=r"(fault_address));
+    test_print("FAIL: ");
+    test_print(kind == 1 ? "undefined instruction" : kind == 2 ? "prefetch abort" : kind == 3 ? "data abort" : "exception");
+    test_print(" at ");
+    test_print_hex(address);
+    test_print(" (fault status ");
+    test_print_hex(status);
+    test_print(", address ");
+    test_print_hex(fault_address);
+    test_print(")\n");
+    test_exit(125);
+}
+
+void install_fault_report()
+{
+    uint32_t midr, sctlr;
+    asm volatile("mrc p15, 0, %0, c0, c0, 0" : "=r"(midr));
+    const bool has_vbar = ((midr >> 16) & 0xf) == 0xf; // ARMv7's identification scheme
+    uint32_t *table = vector_table;
+    if (!has_vbar) // hidden from the compiler: a store to address 0 is meant
+        asm volatile("mov %0, #0" : "=r"(table));
+
+    // One by one: each address is computed where the program runs, which a
+    // table of pointers in the file would not be.
+    for (uint32_t i = 0; i < 8; i++) {
+        table[i] = kLoadPcFromTable;
+        table[8 + i] = reinterpret_cast<uint32_t>(&fault_entry_other);
+    }
+    table[8 + 1] = reinterpret_cast<uint32_t>(&fault_entry_undefined);
+    table[8 + 3] = reinterpret_cast<uint32_t>(&fault_entry_prefetch);
+    table[8 + 4] = reinterpret_cast<uint32_t>(&fault_entry_data);
+    if (has_vbar)
+        asm volatile("mcr p15, 0, %0, c12, c0, 0" ::"r"(table));
+    asm volatile("mrc p15, 0, %0, c1, c0, 0" : "=r"(sctlr));
+    sctlr &= ~kSctlrHighVectors;
+    asm volatile("mcr p15, 0, %0, c1, c0, 0" ::"r"(sctlr) : "memory");
+}
