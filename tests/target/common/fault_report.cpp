@@ -13,6 +13,7 @@ void fault_entry_other();
 namespace {
 
 constexpr uint32_t kLoadPcFromTable = 0xe59ff018; // ldr pc, [pc, #24]
+constexpr uint32_t kSctlrAlignmentCheck = 1u << 1;
 constexpr uint32_t kSctlrHighVectors = 1u << 13;
 
 alignas(32) uint32_t vector_table[16];
@@ -58,5 +59,14 @@ void install_fault_report()
         asm volatile("mcr p15, 0, %0, c12, c0, 0" ::"r"(table));
     asm volatile("mrc p15, 0, %0, c1, c0, 0" : "=r"(sctlr));
     sctlr &= ~kSctlrHighVectors;
+    asm volatile("mcr p15, 0, %0, c1, c0, 0" ::"r"(sctlr) : "memory");
+}
+
+void enable_alignment_faults()
+{
+    install_fault_report();
+    uint32_t sctlr;
+    asm volatile("mrc p15, 0, %0, c1, c0, 0" : "=r"(sctlr));
+    sctlr |= kSctlrAlignmentCheck;
     asm volatile("mcr p15, 0, %0, c1, c0, 0" ::"r"(sctlr) : "memory");
 }

@@ -8,3 +8,7 @@
 // cores the table is written at address 0, which is RAM on the boards these
 // programs run on.
 void install_fault_report();
+
+// Sets SCTLR.A after install_fault_report: from here on an unaligned word
+// access faults, as on hardware with the MMU off, and ends the test.
+void enable_alignment_faults();

@@ -19,15 +19,6 @@ uint32_t arena_used;
 alignas(8) uint8_t input[16 * 1024];
 alignas(8) uint8_t output[16 * 1024];
 
-void set_alignment_checking()
-{
-    install_fault_report();
-    uint32_t sctlr;
-    asm volatile("mrc p15, 0, %0, c1, c0, 0" : "=r"(sctlr));
-    sctlr |= 2; // A
-    asm volatile("mcr p15, 0, %0, c1, c0, 0" ::"r"(sctlr));
-}
-
 } // namespace
 
 extern "C" void *heap_alloc(int32_t size)
@@ -43,7 +34,7 @@ extern "C" void heap_release(void *) {}
 
 int test_main(void)
 {
-    set_alignment_checking();
+    enable_alignment_faults();
     const uint32_t stream_size = uint32_t(xz_sample_stream_end - xz_sample_stream);
     const uint32_t plain_size = uint32_t(xz_sample_plain_end - xz_sample_plain);
     expect_true(stream_size + 3 <= sizeof input && plain_size + 3 <= sizeof output, "sample fits");

@@ -1,7 +1,6 @@
 #include "tests/target/xz/xz_target_support.h"
 
 #include "common/string.h"
-#include "tests/target/common/fault_report.h"
 #include "tests/target/common/target_test.h"
 
 extern "C" {
@@ -24,15 +23,6 @@ corpus_case corpus_entry(uint32_t index)
     const uint8_t *base = reinterpret_cast<const uint8_t *>(xz_corpus);
     return {reinterpret_cast<const char *>(base + record[0]), base + record[1], record[2], base + record[3],
             record[4]};
-}
-
-void enable_alignment_faults()
-{
-    install_fault_report();
-    uint32_t sctlr;
-    asm volatile("mrc p15, 0, %0, c1, c0, 0" : "=r"(sctlr));
-    sctlr |= 2; // A
-    asm volatile("mcr p15, 0, %0, c1, c0, 0" ::"r"(sctlr));
 }
 
 namespace {

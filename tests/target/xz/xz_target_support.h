@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include "tests/target/common/fault_report.h"
 #include "xz/xz.h"
 
 struct corpus_case {
@@ -17,10 +18,6 @@ struct corpus_case {
 
 uint32_t corpus_count();
 corpus_case corpus_entry(uint32_t index);
-
-// Sets SCTLR.A: from here on an unaligned word access faults, as on
-// hardware with the MMU off, and the fault ends the test with a message.
-void enable_alignment_faults();
 
 // Bytes of RAM above the program, which nothing else uses; each call hands
 // out the next stretch, 8-byte aligned.
