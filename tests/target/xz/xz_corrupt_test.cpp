@@ -3,8 +3,8 @@
 // script picks a new one each run and prints it) so that a failure can be
 // replayed. Whatever the damage, the result is one xz_dec_run may give, the
 // positions are restored unless the stream ended, nothing outside the output
-// and the heap blocks is written, and a stream with a CRC32 check that still
-// ends decodes to the original bytes.
+// and the heap blocks is written, nothing past the input is read, and a
+// stream with a CRC32 check that still ends decodes to the original bytes.
 #include "common/string.h"
 #include "tests/target/common/target_test.h"
 #include "tests/target/xz/xz_target_support.h"
@@ -187,7 +187,6 @@ int test_main(void)
     expect_true(usable_count >= 20, "enough small streams in the corpus");
 
     const guarded_buffer original = make_guarded(kLargestStream + 16, 0);
-    const guarded_buffer in = make_guarded(kLargestStream + 16, 1);
     const guarded_buffer out = make_guarded(kLargestPlain + 16, 2);
     uint32_t ended = 0;
 
@@ -204,8 +203,8 @@ int test_main(void)
         if (kind == shorten_chunk && c.plain_size != 0)
             room = c.plain_size - 1;
         // Guards right around what this run hands the decoder, at any
-        // address modulo 4.
-        const guarded_buffer in_run = {in.base + below(4), in_pos + size};
+        // address modulo 4; the input ends where reading on would fault.
+        const guarded_buffer in_run = input_at_hole(in_pos + size);
         const guarded_buffer out_run = {out.base + below(4), out_pos + room};
         fill_guarded(in_run);
         memcpy(in_run.base + in_pos, original.base, size);
