@@ -29,7 +29,8 @@ $(TARGET_TEST_DIR)/obj/tests/target/xz/xz_corpus.S.o: $(XZ_CORPUS_LISTING)
 $(TARGET_TEST_DIR)/obj/tests/target/xz/xz_corpus.S.o: TARGET_TEST_DEFINES := \
 	-DXZ_CORPUS_LISTING='"$(abspath $(XZ_CORPUS_LISTING))"'
 
-XZ_CORPUS_TEST_SOURCES := tests/target/xz/xz_corpus.S tests/target/xz/xz_target_support.cpp \
+XZ_CORPUS_TEST_SOURCES := tests/target/xz/xz_corpus.S tests/target/xz/corpus.cpp \
+	tests/target/xz/decode_once.cpp tests/target/xz/guarded_heap.cpp tests/target/xz/guarded_memory.cpp \
 	tests/target/common/fault_report.cpp tests/target/common/fault_entry.S \
 	tests/target/common/unmapped_megabyte.cpp
 $(eval $(call target_test_program,xz_corpus,tests/target/xz/xz_corpus_test.cpp $(XZ_CORPUS_TEST_SOURCES)))

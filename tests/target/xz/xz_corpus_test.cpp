@@ -6,7 +6,11 @@
 // where an unmapped megabyte begins.
 #include "common/string.h"
 #include "tests/target/common/target_test.h"
-#include "tests/target/xz/xz_target_support.h"
+#include "tests/target/common/fault_report.h"
+#include "tests/target/xz/corpus.h"
+#include "tests/target/xz/decode_once.h"
+#include "tests/target/xz/guarded_heap.h"
+#include "tests/target/xz/guarded_memory.h"
 
 namespace {
 
