@@ -74,6 +74,20 @@ EFI_STATUS load_initrd_from_media_path(EFI_LOADED_IMAGE_PROTOCOL *loaded_image, 
         return EFI_LOAD_ERROR;
     }
 
+    // A driver that delivers less than it announced keeps only the pages
+    // its bytes need: the caller releases the initrd by its size.
+    const uint32_t allocated_pages = pages_for_bytes((uint32_t)probed);
+    const uint32_t kept_pages = pages_for_bytes((uint32_t)loaded);
+    if (kept_pages == 0) {
+        free_page_span((uint32_t)probed, buffer);
+        *addr = 0;
+        *size = 0;
+        return EFI_SUCCESS;
+    }
+    if (kept_pages < allocated_pages)
+        free_page_span((allocated_pages - kept_pages) * EFI_PAGE_SIZE,
+                       buffer + kept_pages * EFI_PAGE_SIZE);
+
     *addr = buffer;
     *size = (uint32_t)loaded;
     log_message(LOG_INFO "Loaded initrd from DRAVO_EFI_INITRD_MEDIA_GUID device path\n");

@@ -11,7 +11,8 @@ static constexpr EFI_GUID DRAVO_EFI_INITRD_MEDIA_GUID = {
 
 // Loads the initial RAM disk into EfiLoaderData pages ending at or below
 // hard_limit: *addr and *size on success, both 0 when there is none (no
-// driver on the path, or no pages below the limit). EFI_LOAD_ERROR when
+// driver on the path, no pages below the limit, or a load of no bytes).
+// The pages held afterwards are those that *size bytes need. EFI_LOAD_ERROR when
 // the driver misbehaves (its pages are released); other failures are
 // returned as they came. loaded_image and preferred_limit are not used.
 EFI_STATUS load_initrd_from_media_path(EFI_LOADED_IMAGE_PROTOCOL *loaded_image, uint32_t *addr,

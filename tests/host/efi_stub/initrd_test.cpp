@@ -96,6 +96,43 @@ TEST_F(initrd, LoadsBelowTheHardLimit)
     }
 }
 
+TEST_F(initrd, ShortLoadKeepsOnlyThePagesItsBytesNeed)
+{
+    // Announced 10000 bytes (3 pages); the load reports fewer.
+    struct {
+        const char *name;
+        UINTN reported;
+        uint32_t kept_pages;
+    } const cases[] = {
+        {"one page less", 5000, 2},
+        {"exactly two pages", 8192, 2},
+        {"a byte less, same pages", 9999, 3},
+        {"nothing loaded", 0, 0},
+    };
+    fake_load_file2 &driver = add_driver(std::vector<uint8_t>(10000, 3));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fw.calls.clear();
+        fw.clear_output();
+        driver.reported_size = c.reported;
+        addr = size = UNTOUCHED;
+
+        ASSERT_EQ(load(), EFI_SUCCESS);
+        EXPECT_EQ(size, c.kept_pages ? c.reported : 0u);
+        std::vector<std::pair<uint64_t, uint64_t>> held;
+        if (c.kept_pages)
+            held.push_back({addr, c.kept_pages});
+        else
+            EXPECT_EQ(addr, 0u);
+        EXPECT_EQ(fw.memory.allocated_ranges(), held);
+        EXPECT_EQ(fw.output_utf8(), c.kept_pages ? LOADED_LINE : "");
+        // Released by its size, as the entry does after a failed exit.
+        free_page_span(size, addr);
+        EXPECT_TRUE(fw.memory.allocated_ranges().empty());
+    }
+    addr = UNTOUCHED;
+}
+
 TEST_F(initrd, MisbehavingDriversGiveLoadErrorAndKeepNoPages)
 {
     struct {

@@ -47,7 +47,7 @@ EFI_STATUS EFIAPI load_file_entry(EFI_LOAD_FILE2_PROTOCOL *self, EFI_DEVICE_PATH
         return EFI_BUFFER_TOO_SMALL;
     }
     memcpy(buffer, fake->contents.data(), fake->contents.size());
-    *size = fake->reported_size ? fake->reported_size : fake->contents.size();
+    *size = fake->reported_size.value_or(fake->contents.size());
     return EFI_SUCCESS;
 }
 

@@ -2,6 +2,7 @@
 // EFI_LOAD_FILE2_PROTOCOL serving a file of chosen contents.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "fake_firmware.h"
@@ -37,7 +38,7 @@ struct fake_load_file2 {
     std::vector<uint8_t> contents;
     EFI_STATUS size_query_status = EFI_BUFFER_TOO_SMALL;
     EFI_STATUS load_status = EFI_SUCCESS;
-    UINTN reported_size = 0; // after a load; 0: the contents' size
+    std::optional<UINTN> reported_size; // after a load; none: the contents' size
     struct load_call {
         EFI_DEVICE_PATH_PROTOCOL *path;
         BOOLEAN boot_policy;
