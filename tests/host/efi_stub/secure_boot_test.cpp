@@ -94,4 +94,32 @@ TEST_F(secure_boot, FailedReadsOfTheOtherTwoLeaveItEnabled)
     EXPECT_NE(reads[2].args[2], 0u);
 }
 
+TEST_F(secure_boot, FirmwareErrorsOnSetupModeAndMokStateLeaveItEnabled)
+{
+    struct {
+        const char *name;
+        const char16_t *failing;
+        bool after_writing; // the failed read still delivered the byte
+    } const cases[] = {
+        {"SetupMode read fails: counts as 0", u"SetupMode", false},
+        {"MokSBStateRT read fails", u"MokSBStateRT", false},
+        {"MokSBStateRT read fails after delivering 1", u"MokSBStateRT", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fw.clear_output();
+        fake_variables variables(fw);
+        // Each stored value alone would disable it: only the failing
+        // read's value must not count.
+        const bool setup_mode_fails = std::u16string(c.failing) == u"SetupMode";
+        variables.set(u"SecureBoot", EFI_GLOBAL_VARIABLE_GUID, {1});
+        variables.set(u"SetupMode", EFI_GLOBAL_VARIABLE_GUID, {uint8_t(setup_mode_fails ? 1 : 0)});
+        variables.set(u"MokSBStateRT", MOK_VARIABLE_GUID, {uint8_t(setup_mode_fails ? 0 : 1)});
+        variables.fail(c.failing, EFI_DEVICE_ERROR, c.after_writing);
+
+        EXPECT_EQ(query_secure_boot_state(), SECURE_BOOT_ENABLED);
+        EXPECT_EQ(fw.output_utf8(), ENABLED_LINE);
+    }
+}
+
 } // namespace

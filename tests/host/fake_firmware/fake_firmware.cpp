@@ -168,6 +168,16 @@ bool fake_firmware::enter(fake_service service, EFI_STATUS *status, uint64_t a, 
 {
     memory.check_call(service);
     calls.push_back({service, {a, b, c, d}});
+    // Every condition sees the call, even when an earlier one takes it.
+    size_t taken = conditional_.size();
+    for (size_t i = 0; i < conditional_.size(); i++)
+        if (conditional_[i].matches(calls.back()) && taken == conditional_.size())
+            taken = i;
+    if (taken < conditional_.size()) {
+        *status = conditional_[taken].status;
+        conditional_.erase(conditional_.begin() + (ptrdiff_t)taken);
+        return true;
+    }
     auto range = forced_.equal_range(service);
     for (auto it = range.first; it != range.second; ++it) {
         forced_result &f = it->second;
@@ -205,6 +215,11 @@ std::vector<fake_call> fake_firmware::calls_of(fake_service service) const
 void fake_firmware::fail(fake_service service, EFI_STATUS status, unsigned skip, unsigned times)
 {
     forced_.insert({service, {skip, times, status}});
+}
+
+void fake_firmware::fail_when(std::function<bool(const fake_call &)> matches, EFI_STATUS status)
+{
+    conditional_.push_back({std::move(matches), status});
 }
 
 std::vector<std::string> fake_firmware::problems() const

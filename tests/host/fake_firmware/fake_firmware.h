@@ -16,6 +16,7 @@
 #include <stdint.h>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -89,6 +90,11 @@ public:
     // `times` calls return status without doing anything.
     void fail(fake_service service, EFI_STATUS status, unsigned skip = 0, unsigned times = 1);
     void fail_always(fake_service service, EFI_STATUS status) { fail(service, status, 0, ~0u); }
+    // Makes the first call for which `matches` answers true return status
+    // without doing anything. `matches` sees every call as it is recorded,
+    // so it can keep state (for instance to fail a call only after another
+    // one has been seen).
+    void fail_when(std::function<bool(const fake_call &)> matches, EFI_STATUS status);
 
     // --- Misuse found so far (leaks excluded) and leak report ---------
     std::vector<std::string> errors;
@@ -169,7 +175,13 @@ private:
     EFI_SIMPLE_TEXT_INPUT_PROTOCOL con_in_{};
     char wait_for_key_event_ = 0; // its address is the key event
 
+    struct conditional_failure {
+        std::function<bool(const fake_call &)> matches;
+        EFI_STATUS status;
+    };
+
     std::multimap<fake_service, forced_result> forced_;
+    std::vector<conditional_failure> conditional_;
     std::map<void *, fake_pool_block> pool_;
     std::set<void *> freed_;
     std::map<void *, std::unique_ptr<event>> events_;

@@ -38,9 +38,9 @@ void fake_variables::set(const std::u16string &name, const EFI_GUID &vendor,
     variables_[name] = {vendor, std::move(data), attributes};
 }
 
-void fake_variables::fail(const std::u16string &name, EFI_STATUS status)
+void fake_variables::fail(const std::u16string &name, EFI_STATUS status, bool after_writing)
 {
-    failures_[name] = status;
+    failures_[name] = {status, after_writing};
 }
 
 EFI_STATUS fake_variables::get_variable(const CHAR16 *name, const EFI_GUID *vendor,
@@ -57,8 +57,8 @@ EFI_STATUS fake_variables::get_variable(const CHAR16 *name, const EFI_GUID *vend
     std::u16string key(name);
     reads.push_back(key);
     auto failure = failures_.find(key);
-    if (failure != failures_.end())
-        return failure->second;
+    if (failure != failures_.end() && !failure->second.after_writing)
+        return failure->second.status;
     auto it = variables_.find(key);
     if (it == variables_.end() || !(it->second.vendor == *vendor))
         return EFI_NOT_FOUND;
@@ -76,5 +76,5 @@ EFI_STATUS fake_variables::get_variable(const CHAR16 *name, const EFI_GUID *vend
     *size = v.data.size();
     if (attributes)
         *attributes = v.attributes;
-    return EFI_SUCCESS;
+    return failure != failures_.end() ? failure->second.status : EFI_SUCCESS;
 }

@@ -20,8 +20,10 @@ public:
 
     void set(const std::u16string &name, const EFI_GUID &vendor, std::vector<uint8_t> data,
              uint32_t attributes = FAKE_VOLATILE_ATTRIBUTES);
-    // Reads of this variable return status without touching anything.
-    void fail(const std::u16string &name, EFI_STATUS status);
+    // Reads of this variable return status without touching anything, or,
+    // with after_writing, once they have delivered its data and attributes
+    // as a successful read would (a transfer that fails at its end).
+    void fail(const std::u16string &name, EFI_STATUS status, bool after_writing = false);
     // Names read so far, in order.
     std::vector<std::u16string> reads;
 
@@ -36,5 +38,9 @@ private:
     };
     fake_firmware &fw_;
     std::map<std::u16string, variable> variables_;
-    std::map<std::u16string, EFI_STATUS> failures_;
+    struct failure {
+        EFI_STATUS status;
+        bool after_writing;
+    };
+    std::map<std::u16string, failure> failures_;
 };
