@@ -200,6 +200,20 @@ TEST_F(rng_seed, AllocationFailureAndMissingProtocol)
     real_free_pool(earlier);
 }
 
+TEST_F(rng_seed, LocateProtocolErrorIsReturnedBeforeAnything)
+{
+    fake_rng rng(fw);
+    fw.fail(fake_service::locate_protocol, EFI_DEVICE_ERROR);
+    EXPECT_EQ(install_rng_seed(), EFI_DEVICE_ERROR);
+    fw.fail(fake_service::locate_protocol, EFI_DEVICE_ERROR);
+    uint8_t buffer[4] = {};
+    EXPECT_EQ(read_rng_bytes(4, buffer), EFI_DEVICE_ERROR);
+    EXPECT_TRUE(rng.requests.empty());
+    EXPECT_EQ(fw.count(fake_service::allocate_pool), 0u);
+    EXPECT_EQ(fw.configuration_table(SEED_TABLE_GUID), nullptr);
+    EXPECT_EQ(fw.output_utf8(), "");
+}
+
 TEST_F(rng_seed, ReadRngBytesUsesTheDefaultAlgorithm)
 {
     uint8_t buffer[5] = {};
