@@ -198,6 +198,9 @@ TEST_F(dtb_files, FailuresReleaseEverythingAndLeaveTheOutsAlone)
         {"file shorter than its size: a read of no bytes", [](fake_firmware &, fake_file_system &fs) {
              fs.reported_size[u"b"] = 7000;
          }, "ERROR: Failed to read file", EFI_LOAD_ERROR},
+        {"a Read claims more than it was asked for", [](fake_firmware &, fake_file_system &fs) {
+             fs.read_overclaim = 1;
+         }, "ERROR: Failed to read file", EFI_LOAD_ERROR},
         {"file of 4 GiB", [](fake_firmware &, fake_file_system &fs) {
              fs.reported_size[u"b"] = 0x100000000ull;
          }, "ERROR: Failed to allocate memory for files", EFI_OUT_OF_RESOURCES},
@@ -212,6 +215,7 @@ TEST_F(dtb_files, FailuresReleaseEverythingAndLeaveTheOutsAlone)
         fs.unopenable.clear();
         fs.reported_size.clear();
         fs.get_info_status = fs.read_status = EFI_SUCCESS;
+        fs.read_overclaim = 0;
         c.arrange(fw, fs);
 
         EXPECT_EQ(load(u"dtb=a dtb=b"), c.status);

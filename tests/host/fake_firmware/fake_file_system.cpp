@@ -117,6 +117,10 @@ EFI_STATUS fake_file_system::read(fake_file *file, UINTN *size, void *buffer)
         return EFI_INVALID_PARAMETER;
     }
     reads++;
+    const uint64_t start = (uint64_t)(uintptr_t)buffer;
+    if (start >= fake_memory::arena_base() && start < fake_memory::arena_base() + fake_memory::arena_size() &&
+        !fw_.memory.allocated(start, *size))
+        fw_.errors.push_back("Read told of " + std::to_string(*size) + " bytes, beyond the pages of its buffer");
     if (read_status != EFI_SUCCESS)
         return read_status;
     const std::vector<uint8_t> &contents = files.at(file->name);
@@ -125,7 +129,8 @@ EFI_STATUS fake_file_system::read(fake_file *file, UINTN *size, void *buffer)
     if (n)
         memcpy(buffer, contents.data() + file->position, n);
     file->position += n;
-    *size = n;
+    *size = n + read_overclaim;
+    read_overclaim = 0;
     return EFI_SUCCESS;
 }
 

@@ -1,6 +1,7 @@
 // A fake EFI_SIMPLE_FILE_SYSTEM_PROTOCOL on a device handle, with files of
 // chosen contents in its root. File handles must be closed exactly once;
-// open_handles() tells how many are still open.
+// open_handles() tells how many are still open. A Read into the page arena
+// must fit in the pages allocated there.
 #pragma once
 
 #include <deque>
@@ -36,6 +37,7 @@ public:
     EFI_STATUS get_info_status = EFI_SUCCESS;
     EFI_STATUS read_status = EFI_SUCCESS;
     size_t read_chunk = ~(size_t)0; // most bytes one Read hands out
+    size_t read_overclaim = 0; // bytes the next Read claims beyond those it delivered
 
     std::vector<std::u16string> opened; // names Open was asked for
     size_t volumes_opened = 0;
