@@ -112,6 +112,18 @@ TEST_F(pci, failed_write_is_reported_and_the_next_bridge_handled)
     EXPECT_EQ(next.command(), 0u);
 }
 
+TEST_F(pci, failed_disconnect_is_ignored)
+{
+    fake_pci_function &refuses = fw.pci.add(1, 0x0604, BUS_MASTER);
+    fake_pci_function &next = fw.pci.add(2, 0x0200, BUS_MASTER);
+    fw.fail(fake_service::disconnect_controller, EFI_DEVICE_ERROR);
+    stop_pci_bridge_dma();
+    EXPECT_EQ(fw.count(fake_service::disconnect_controller), 2u);
+    EXPECT_EQ(next.disconnects, 1u) << "the next function is still detached";
+    EXPECT_EQ(refuses.command(), 0u) << "and the bridge stops mastering all the same";
+    EXPECT_EQ(fw.output_utf8(), "");
+}
+
 TEST_F(pci, handle_list_failures)
 {
     struct list_case {
