@@ -202,6 +202,59 @@ TEST_F(graphics, FailuresOfTheFirmwareServices)
     EXPECT_EQ(fw.output_utf8(), "");
 }
 
+TEST_F(graphics, FailedProtocolLookupPassesTheOutputOver)
+{
+    fake_output &refused = screens.add_output({{1024, 768}}, 0, true);
+    screens.add_output({{640, 480}}, 0);
+    const EFI_HANDLE refused_handle = refused.handle;
+    fw.fail_when(
+        [refused_handle](const fake_call &call) {
+            return call.service == fake_service::handle_protocol &&
+                   call.args[0] == (uint64_t)(uintptr_t)refused_handle &&
+                   *(const EFI_GUID *)(uintptr_t)call.args[1] == EFI_GRAPHICS_OUTPUT_PROTOCOL_GUID;
+        },
+        EFI_DEVICE_ERROR);
+    set_up_graphics();
+    ASSERT_EQ(status, EFI_SUCCESS);
+    EXPECT_EQ(record->fb_width, 640) << "the console output whose lookup failed is not taken";
+
+    // With no other output the record is withdrawn.
+    remove_display_info_table(record);
+    record = nullptr;
+    screens.outputs[1].mode.Info->PixelFormat = PixelBltOnly;
+    fw.fail(fake_service::handle_protocol, EFI_DEVICE_ERROR);
+    set_up_graphics();
+    EXPECT_EQ(status, EFI_NOT_FOUND);
+    EXPECT_EQ(fw.configuration_table(DISPLAY_INFO_TABLE_GUID), nullptr);
+    EXPECT_EQ(fw.output_utf8(), "");
+}
+
+// A LocateHandle that fills the buffer but reports two handles more than
+// it holds.
+EFI_STATUS(EFIAPI *real_locate_handle)(EFI_LOCATE_SEARCH_TYPE, const EFI_GUID *, void *, UINTN *,
+                                       EFI_HANDLE *) = nullptr;
+EFI_STATUS EFIAPI overreporting_locate_handle(EFI_LOCATE_SEARCH_TYPE type, const EFI_GUID *guid,
+                                              void *key, UINTN *size, EFI_HANDLE *buffer)
+{
+    EFI_STATUS status = real_locate_handle(type, guid, key, size, buffer);
+    if (status == EFI_SUCCESS && buffer)
+        *size += 2 * sizeof(EFI_HANDLE);
+    return status;
+}
+
+TEST_F(graphics, HandleCountBeyondTheBufferIsNotTrusted)
+{
+    fake_output &output = screens.add_output({{800, 600}}, 0);
+    real_locate_handle = fw.boot_services()->LocateHandle;
+    fw.boot_services()->LocateHandle = overreporting_locate_handle;
+    set_up_graphics();
+    fw.boot_services()->LocateHandle = real_locate_handle;
+    ASSERT_EQ(status, EFI_SUCCESS);
+    EXPECT_EQ(record->fb_width, 800);
+    for (const fake_call &call : fw.calls_of(fake_service::handle_protocol))
+        EXPECT_EQ(call.args[0], (uint64_t)(uintptr_t)output.handle) << "only handles from the buffer";
+}
+
 fb_request_record request(uint32_t kind, uint32_t mode_or_width, uint32_t height = 0,
                           int32_t format = FB_FORMAT_ANY, uint8_t depth = 0)
 {
