@@ -6,108 +6,15 @@
 #include <libfdt.h>
 #include <string.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
-#include "fake_cpu_regs.h"
-#include "fake_file_system.h"
-#include "fake_load_file2.h"
-#include "fake_reentry.h"
-#include "fake_variables.h"
-#include "stub_test.h"
+#include "stub_entry_fixture.h"
 
 namespace {
 
-const EFI_GUID MEMRESERVE_TABLE_GUID = {0x888eb0c6, 0x8ede, 0x4ff5, {0xa8, 0xf0, 0x9a, 0xee, 0x5c, 0xb9, 0x77, 0xc2}};
 const EFI_GUID EFI_PROPERTIES_TABLE_GUID = {0x880aaca3, 0x4adc, 0x4a04, {0x90, 0x79, 0xb7, 0x47, 0x34, 0x08, 0x25, 0xe5}};
 const EFI_GUID EFI_RT_PROPERTIES_TABLE_GUID = {0xeb66918a, 0x7eef, 0x402a, {0x84, 0x2e, 0x93, 0x1d, 0x21, 0xc3, 0x8a, 0xe9}};
-
-std::vector<uint8_t> small_tree(const char *marker)
-{
-    std::vector<uint8_t> tree(4096);
-    EXPECT_EQ(fdt_create_empty_tree(tree.data(), int(tree.size())), 0);
-    fdt_setprop_string(tree.data(), 0, "marker", marker);
-    fdt_pack(tree.data());
-    tree.resize(fdt_totalsize(tree.data()));
-    return tree;
-}
-
-std::string marker_of(const void *tree)
-{
-    const char *marker = static_cast<const char *>(fdt_getprop(tree, 0, "marker", nullptr));
-    return marker ? marker : "";
-}
-
-size_t occurrences(const std::string &text, const std::string &what)
-{
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        n++;
-    return n;
-}
-
-class stub_entry_test : public stub_test {
-protected:
-    fake_variables variables{fw};
-    fake_device_paths device_paths{fw}; // no initial RAM disk is offered
-    EFI_HANDLE image_handle = fw.new_handle();
-    EFI_HANDLE device = fw.new_handle();
-    fake_file_system fs{fw, device};
-    EFI_LOADED_IMAGE_PROTOCOL image = {};
-    std::u16string options;
-    std::vector<uint8_t> firmware_tree = small_tree("firmware");
-    bool booted = false;
-
-    void SetUp() override
-    {
-        stub_test::SetUp();
-        fake_cpu = fake_cpu_registers();
-        fake_reentry = fake_reentry_call();
-        image.DeviceHandle = device;
-        fw.install_protocol(image_handle, EFI_LOADED_IMAGE_PROTOCOL_GUID, &image);
-        fw.add_configuration_table(EFI_DTB_TABLE_GUID, firmware_tree.data());
-    }
-
-    void TearDown() override
-    {
-        if (!booted)
-            release_what_the_firmware_keeps();
-        stub_test::TearDown();
-    }
-
-    EFI_STATUS boot(const std::u16string &command_line)
-    {
-        options = command_line;
-        image.LoadOptions = options.data();
-        image.LoadOptionsSize = uint32_t(2 * options.size());
-        try {
-            return stub_entry(image_handle, fw.system_table());
-        } catch (const fake_reentry_taken &) {
-            booted = true;
-            return EFI_SUCCESS;
-        }
-    }
-
-    // After a failed boot the installed tables and, after a failed exit
-    // from boot services, the final memory map stay allocated; everything
-    // else the stub took must be back. Releases those for the leak check.
-    void release_what_the_firmware_keeps()
-    {
-        std::set<void *> tables;
-        for (UINTN i = 0; i < fw.system_table()->NumberOfTableEntries; i++)
-            tables.insert(fw.system_table()->ConfigurationTable[i].VendorTable);
-        std::vector<void *> kept;
-        for (const auto &block : fw.pool_blocks())
-            if (!tables.count(block.first))
-                kept.push_back(block.first);
-        EXPECT_LE(kept.size(), fw.memory.exited() ? 0u : 1u) << "pool memory left besides the final map";
-        for (const auto &block : std::vector<std::pair<void *, fake_pool_block>>(fw.pool_blocks().begin(),
-                                                                               fw.pool_blocks().end()))
-            if (block.first != firmware_tree.data())
-                fw.free_pool(block.first);
-    }
-};
 
 TEST_F(stub_entry_test, BootsIntoTheDecompressorWithTheNewTree)
 {
@@ -161,6 +68,7 @@ TEST_F(stub_entry_test, DtbFilesOnlyWhileSecureBootIsDisabled)
     ASSERT_EQ(boot(u"dtb=board.dtb"), EFI_SUCCESS);
     EXPECT_EQ(marker_of(fake_reentry.tree), "file");
     EXPECT_NE(fw.output_utf8().find("EFI stub: Using DTB from command line\r\n"), std::string::npos);
+    EXPECT_EQ(fw.output_utf8().find("Ignoring DTB"), std::string::npos);
 }
 
 TEST_F(stub_entry_test, SecureBootIgnoresDtbOnTheCommandLine)
