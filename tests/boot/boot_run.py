@@ -13,6 +13,10 @@ Placements:
   --uboot bootz|bootefi
                        U-Boot starts the image: bootz through QEMU's -kernel,
                        or bootefi from a FAT disk with a boot script.
+  --uefi-shell         the UEFI shell starts the image from a FAT volume
+                       (with --disk-file files beside it) through startup.nsh,
+                       then prints "image returned STATUS" and powers off:
+                       for images that must return (--expect-return STATUS).
   --expect-halt        the image must not reach the kernel: no "demo kernel:"
                        output before the timeout; QEMU is then killed.
 
@@ -35,6 +39,7 @@ import ast
 import operator
 import os
 import re
+import shutil
 import socket
 import struct
 import subprocess
@@ -342,11 +347,14 @@ def main(argv=None) -> int:
     place.add_argument("--load", metavar="EXPR", help="load the image here (-device loader)")
     place.add_argument("--uefi", action="store_true", help="start it from the UEFI firmware")
     place.add_argument("--uboot", choices=("bootz", "bootefi"), help="start it from U-Boot")
+    place.add_argument("--uefi-shell", action="store_true",
+                       help="start it from the UEFI shell, which goes on with its script")
     ap.add_argument("--append", default="", help="command line (firmware placements)")
     ap.add_argument("--initrd", help="initial RAM disk file (firmware placements)")
     ap.add_argument("--memory", metavar="MIB", type=int, help="RAM size instead of the machine's")
     ap.add_argument("--disk-file", action="append", default=[], metavar="FILE",
-                    help="another file on the bootefi disk (a .dts is compiled to .dtb)")
+                    help="another file on the bootefi disk or the shell's volume "
+                         "(a .dts is compiled to .dtb)")
     ap.add_argument("--qemu-arg", action="append", default=[], metavar="ARG",
                     help="one more argument for QEMU (e.g. --qemu-arg=-device --qemu-arg=ramfb)")
     ap.add_argument("--tpm", action="store_true",
@@ -384,6 +392,9 @@ def main(argv=None) -> int:
     ap.add_argument("--expect", action="append", default=[], metavar="KEY=EXPR")
     ap.add_argument("--expect-exit", type=int, default=0)
     ap.add_argument("--expect-halt", action="store_true")
+    ap.add_argument("--expect-return", metavar="STATUS",
+                    help="(--uefi-shell) the image returns this status to the shell, "
+                         "e.g. 0x80000001, and the shell runs on")
     ap.add_argument("--timeout", type=float, default=10.0)
     ap.add_argument("--halt-timeout", type=float, default=4.0)
     ap.add_argument("--trampoline", default=os.path.join(REPO, "build", "boot", "trampoline.bin"))
@@ -416,7 +427,7 @@ def boot(args) -> int:
         tree = prepare_tree(args.dtb, m, args.hyp, tmp) if args.dtb else None
         names["dtb_size"] = tree_size(tree) if tree else 0
 
-        if args.uefi or args.uboot:
+        if args.uefi or args.uboot or args.uefi_shell:
             load = 0
             names["load"] = 0
             names["dtb"] = 0
@@ -544,32 +555,55 @@ def firmware_boot(args, image: str, tmp: str) -> list:
     if args.initrd:
         path = args.initrd if os.path.isabs(args.initrd) else os.path.join(REPO, args.initrd)
         initrd = ["-initrd", path]
-    if args.uefi:
+    if args.uefi or args.uefi_shell:
         for path in (AAVMF_CODE, AAVMF_VARS):
             if not os.path.exists(path):
                 raise HarnessError(f"{path} missing: install qemu-efi-arm")
         vars_copy = os.path.join(tmp, "vars.fd")
         with open(AAVMF_VARS, "rb") as src, open(vars_copy, "wb") as dst:
             dst.write(src.read())
-        return ["-drive", f"if=pflash,format=raw,readonly=on,file={AAVMF_CODE}",
-                "-drive", f"if=pflash,format=raw,file={vars_copy}",
-                "-boot", "menu=on,splash-time=0",
-                "-kernel", image, "-append", args.append] + initrd
+        flash = ["-drive", f"if=pflash,format=raw,readonly=on,file={AAVMF_CODE}",
+                 "-drive", f"if=pflash,format=raw,file={vars_copy}",
+                 "-boot", "menu=on,splash-time=0"]
+        if args.uefi_shell:
+            return flash + shell_volume(image, args.append, disk_files(args, tmp), tmp) + initrd
+        return flash + ["-kernel", image, "-append", args.append] + initrd
     if not os.path.exists(UBOOT):
         raise HarnessError(f"{UBOOT} missing: install u-boot-qemu")
     if args.uboot == "bootz":
         return ["-bios", UBOOT, "-kernel", image, "-append", args.append] + initrd
-    extra = []
+    disk = uboot_disk(image, args.append, disk_files(args, tmp), tmp)
+    return ["-bios", UBOOT, "-drive", f"if=none,file={disk},format=raw,id=disk0",
+            "-device", "virtio-blk-device,drive=disk0"]
+
+
+def disk_files(args, tmp: str) -> list:
+    """The --disk-file paths, each .dts compiled to a .dtb in tmp."""
+    paths = []
     for name in args.disk_file:
         path = name if os.path.isabs(name) else os.path.join(REPO, name)
         if path.endswith(".dts"):
             dtb = os.path.join(tmp, os.path.basename(path)[:-4] + ".dtb")
             compile_dts(path, dtb)
             path = dtb
-        extra.append(path)
-    disk = uboot_disk(image, args.append, extra, tmp)
-    return ["-bios", UBOOT, "-drive", f"if=none,file={disk},format=raw,id=disk0",
-            "-device", "virtio-blk-device,drive=disk0"]
+        paths.append(path)
+    return paths
+
+
+SHELL_RETURN = "image returned "
+
+
+def shell_volume(image: str, options: str, extra: list, tmp: str) -> list:
+    """QEMU arguments for a FAT volume whose startup.nsh starts the image
+    with the options, then shows the status it returned and powers off."""
+    volume = os.path.join(tmp, "volume")
+    os.mkdir(volume)
+    shutil.copyfile(image, os.path.join(volume, "boot.efi"))
+    for path in extra:
+        shutil.copyfile(path, os.path.join(volume, os.path.basename(path)))
+    with open(os.path.join(volume, "startup.nsh"), "w", newline="\r\n") as f:
+        f.write(f"fs0:\nboot.efi {options}\necho \"{SHELL_RETURN}%lasterror%\"\nreset -s\n")
+    return ["-drive", f"file=fat:rw:{volume},format=raw,if=virtio"]
 
 
 def uboot_disk(image: str, bootargs: str, extra: list, tmp: str) -> str:
@@ -629,7 +663,23 @@ def matches(reported: str, expected: str, names) -> bool:
 def judge(args, cmd, output, code, took, expected, names) -> int:
     facts = parse_report(output)
     problems = []
-    if args.expect_halt:
+    if args.expect_return:
+        if facts:
+            problems.append("the kernel was entered, a return to the shell was expected")
+        returned = re.search(re.escape(SHELL_RETURN) + r"(0x[0-9a-fA-F]+)", output)
+        if not returned:
+            problems.append("the shell did not go on after the image")
+        elif returned.group(1).lower() != args.expect_return.lower():
+            problems.append(f"the image returned {returned.group(1)}, expected {args.expect_return}")
+        if code != 0:
+            problems.append("timeout (QEMU killed)" if code is None else f"QEMU exit code {code}")
+        for text in args.console_has:
+            if text not in output:
+                problems.append(f"output lacks {text!r}")
+        for text in args.console_lacks:
+            if text in output:
+                problems.append(f"output has {text!r}")
+    elif args.expect_halt:
         if facts:
             problems.append("the kernel was entered, a halt was expected")
         elif code is not None:
@@ -666,7 +716,8 @@ def judge(args, cmd, output, code, took, expected, names) -> int:
         for p in problems:
             print(f"FAIL: {p}")
         return 1
-    what = "halted as expected" if args.expect_halt else "report as expected"
+    what = ("returned as expected" if args.expect_return else
+            "halted as expected" if args.expect_halt else "report as expected")
     print(f"PASS: {args.machine}: {what} ({took:.1f} s)")
     return 0
 
