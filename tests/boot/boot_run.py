@@ -660,6 +660,12 @@ def matches(reported: str, expected: str, names) -> bool:
     return reported == expected
 
 
+def console_problems(args, output: str) -> list:
+    """What the --console-has and --console-lacks texts find wrong."""
+    return ([f"output lacks {text!r}" for text in args.console_has if text not in output] +
+            [f"output has {text!r}" for text in args.console_lacks if text in output])
+
+
 def judge(args, cmd, output, code, took, expected, names) -> int:
     facts = parse_report(output)
     problems = []
@@ -673,12 +679,7 @@ def judge(args, cmd, output, code, took, expected, names) -> int:
             problems.append(f"the image returned {returned.group(1)}, expected {args.expect_return}")
         if code != 0:
             problems.append("timeout (QEMU killed)" if code is None else f"QEMU exit code {code}")
-        for text in args.console_has:
-            if text not in output:
-                problems.append(f"output lacks {text!r}")
-        for text in args.console_lacks:
-            if text in output:
-                problems.append(f"output has {text!r}")
+        problems += console_problems(args, output)
     elif args.expect_halt:
         if facts:
             problems.append("the kernel was entered, a halt was expected")
@@ -698,12 +699,7 @@ def judge(args, cmd, output, code, took, expected, names) -> int:
                             + (f": {why}" if why else ""))
         if not facts:
             problems.append("no 'demo kernel:' report")
-        for text in args.console_has:
-            if text not in output:
-                problems.append(f"output lacks {text!r}")
-        for text in args.console_lacks:
-            if text in output:
-                problems.append(f"output has {text!r}")
+        problems += console_problems(args, output)
         for key, value in expected.items() if facts else ():
             if key not in facts:
                 problems.append(f"{key}: not reported (expected {value})")

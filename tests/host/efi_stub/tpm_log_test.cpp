@@ -179,24 +179,17 @@ TEST_F(tpm_log, NothingInstalledWithoutALogOrWithAnImpossibleOne)
     EXPECT_EQ(fw.output_utf8(), "");
 }
 
-TEST_F(tpm_log, LocateProtocolErrorInstallsNothing)
+TEST_F(tpm_log, LookupAllocationAndInstallFailuresInstallNothing)
 {
     fake_tcg2 tcg2(fw);
     tcg_log log = agile_log();
     tcg2.tcg_2 = {EFI_SUCCESS, log.first(), log.last()};
+
     fw.fail(fake_service::locate_protocol, EFI_DEVICE_ERROR);
     install_tpm_event_log();
-    EXPECT_TRUE(tcg2.formats_asked.empty());
+    EXPECT_TRUE(tcg2.formats_asked.empty()) << "an error is not a protocol";
     EXPECT_EQ(fw.count(fake_service::allocate_pool), 0u);
-    EXPECT_EQ(fw.configuration_table(TPM_LOG_TABLE_GUID), nullptr);
     EXPECT_EQ(fw.output_utf8(), "");
-}
-
-TEST_F(tpm_log, AllocationAndInstallFailuresInstallNothing)
-{
-    fake_tcg2 tcg2(fw);
-    tcg_log log = agile_log();
-    tcg2.tcg_2 = {EFI_SUCCESS, log.first(), log.last()};
 
     fw.fail(fake_service::allocate_pool, EFI_OUT_OF_RESOURCES);
     install_tpm_event_log();
