@@ -18,13 +18,6 @@ const uint32_t KERNEL_REGION_PAGES = 8192;
 const uint32_t KERNEL_REGION_BELOW_DEST = 0x5000;
 const uint32_t NEW_TREE_PAGES = 512;
 
-std::string hex(uint64_t value)
-{
-    char text[32];
-    snprintf(text, sizeof text, "0x%llx", (unsigned long long)value);
-    return text;
-}
-
 std::vector<uint8_t> initrd_media_path()
 {
     std::vector<uint8_t> path = {0x04, 0x03, 0x14, 0x00};
@@ -48,6 +41,13 @@ uint64_t be64_property(const void *tree, const char *name)
 }
 
 } // namespace
+
+std::string hex(uint64_t value)
+{
+    char text[32];
+    snprintf(text, sizeof text, "0x%llx", (unsigned long long)value);
+    return text;
+}
 
 std::vector<uint8_t> small_tree(const char *marker, uint32_t total_size)
 {

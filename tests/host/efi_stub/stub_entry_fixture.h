@@ -22,6 +22,11 @@
 inline const EFI_GUID MEMRESERVE_TABLE_GUID = {
     0x888eb0c6, 0x8ede, 0x4ff5, {0xa8, 0xf0, 0x9a, 0xee, 0x5c, 0xb9, 0x77, 0xc2}};
 
+std::string hex(uint64_t value);
+// The GUID an argument of a recorded call points to; valid during the call
+// only when it lives on the caller's stack.
+inline const EFI_GUID &guid_at(uint64_t address) { return *(const EFI_GUID *)(uintptr_t)address; }
+
 std::vector<uint8_t> small_tree(const char *marker, uint32_t total_size = 0);
 std::string marker_of(const void *tree);
 size_t occurrences(const std::string &text, const std::string &what);
