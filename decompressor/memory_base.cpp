@@ -3,19 +3,11 @@
 // globals, only the stack and pc-relative constants.
 #include "decompressor/memory_base.h"
 
+#include "common/big_endian.h"
+#include "common/device_tree_check.h"
 #include "common/string.h"
 
 #include <libfdt.h>
-
-namespace {
-
-uint32_t read_be32(const void *p)
-{
-    const uint8_t *b = static_cast<const uint8_t *>(p);
-    return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
-}
-
-} // namespace
 
 extern "C" uint32_t root_cell_count(const void *tree, const char *name)
 {
@@ -26,7 +18,7 @@ extern "C" uint32_t root_cell_count(const void *tree, const char *name)
     const void *value = fdt_getprop(tree, root, name, &length);
     if (!value || length <= 3)
         return 1;
-    return read_be32(value);
+    return load_be32(value);
 }
 
 extern "C" uint32_t memory_base_from_tree(uint32_t guess, const void *tree)
@@ -37,6 +29,10 @@ extern "C" uint32_t memory_base_from_tree(uint32_t guess, const void *tree)
     // bytewise: the pointer has not been checked for alignment yet.
     const uint8_t *magic = static_cast<const uint8_t *>(tree);
     if (magic[0] != 0xd0 || magic[1] != 0x0d || magic[2] != 0xfe || magic[3] != 0xed)
+        return guess;
+    // A structure that could keep libfdt's walk from ending, or lead it
+    // outside the tree, is unusable like any other.
+    if (check_device_tree(tree) != tree_fault::none)
         return guess;
 
     const uint32_t address_cells = root_cell_count(tree, "#address-cells");
@@ -71,14 +67,14 @@ extern "C" uint32_t memory_base_from_tree(uint32_t guess, const void *tree)
             const uint8_t *entry = ranges + 4 * at;
             const uint8_t *size_at = entry + 4 * address_cells;
             const uint64_t size = size_cells == 2
-                ? uint64_t(read_be32(size_at)) << 32 | read_be32(size_at + 4)
-                : read_be32(size_at);
+                ? uint64_t(load_be32(size_at)) << 32 | load_be32(size_at + 4)
+                : load_be32(size_at);
             if (size == 0)
                 continue;
             // Ranges at or above 4 GiB do not count.
-            if (address_cells == 2 && read_be32(entry) != 0)
+            if (address_cells == 2 && load_be32(entry) != 0)
                 continue;
-            const uint32_t start = read_be32(entry + 4 * (address_cells - 1));
+            const uint32_t start = load_be32(entry + 4 * (address_cells - 1));
             if (start <= guess && guess < uint64_t(start) + size)
                 return guess;
             if (!seen || start < lowest)

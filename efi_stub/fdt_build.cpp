@@ -2,6 +2,7 @@
 
 #include <libfdt.h>
 
+#include "common/device_tree_check.h"
 #include "common/string.h"
 #include "efi_stub/config_table.h"
 #include "efi_stub/console.h"
@@ -23,6 +24,12 @@ bool set_be64(void *tree, int node, const char *name, uint64_t value)
     return fdt_setprop(tree, node, name, bytes, sizeof bytes) == 0;
 }
 
+bool refuse_header()
+{
+    log_message(LOG_ERROR "ERROR: Device Tree header not valid!\n");
+    return false;
+}
+
 bool start_tree(void *tree, uint32_t tree_size, const void *source_tree, uint32_t source_size)
 {
     if (!source_tree) {
@@ -33,14 +40,15 @@ bool start_tree(void *tree, uint32_t tree_size, const void *source_tree, uint32_
         set_be32(tree, root, "#size-cells", 2);
         return true;
     }
-    if (fdt_check_header(source_tree) != 0) {
-        log_message(LOG_ERROR "ERROR: Device Tree header not valid!\n");
-        return false;
-    }
+    if (fdt_check_header(source_tree) != 0)
+        return refuse_header();
     if (source_size != 0 && source_size < fdt_totalsize(source_tree)) {
         log_message(LOG_ERROR "ERROR: Truncated device tree! foo!\n");
         return false;
     }
+    // Only now is the whole tree known to be there to walk.
+    if (check_device_tree(source_tree) != tree_fault::none)
+        return refuse_header();
     return fdt_open_into(source_tree, tree, (int)tree_size) == 0;
 }
 
@@ -51,7 +59,9 @@ void *tree_from_config_table(uint32_t *size)
     void *tree = find_configuration_table(EFI_DTB_TABLE_GUID);
     if (!tree)
         return nullptr;
-    if (fdt_check_header(tree) != 0) {
+    // A damaged structure is refused like a damaged header: libfdt's walks
+    // rely on it.
+    if (fdt_check_header(tree) != 0 || check_device_tree(tree) != tree_fault::none) {
         log_message(LOG_ERROR "ERROR: Invalid header detected on UEFI supplied FDT, ignoring ...\n");
         return nullptr;
     }

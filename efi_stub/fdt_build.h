@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include "common/big_endian.h"
+
 // Big-endian property values.
 static inline void store_be32(uint8_t *out, uint32_t value)
 {
@@ -14,11 +16,6 @@ static inline void store_be64(uint8_t *out, uint64_t value)
 {
     store_be32(out, (uint32_t)(value >> 32));
     store_be32(out + 4, (uint32_t)value);
-}
-static inline uint32_t load_be32(const void *in)
-{
-    const uint8_t *b = (const uint8_t *)in;
-    return (uint32_t)b[0] << 24 | (uint32_t)b[1] << 16 | (uint32_t)b[2] << 8 | b[3];
 }
 
 // The four memory-map properties, written first as all-ones placeholders
