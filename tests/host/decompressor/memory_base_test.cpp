@@ -175,19 +175,41 @@ TEST(MemoryBaseFromTree, BootDataThatIsNotAUsableTreeGivesTheGuess)
     EXPECT_EQ(memory_base_from_tree(0x08000000, old_version.data()), 0x08000000u);
 }
 
-TEST(MemoryBaseFromTree, DamageMidWalkKeepsTheRangesSeenBefore)
+// A damaged structure is not read at all, even where its first memory
+// node comes before the damage: libfdt's walks cannot be trusted on it.
+TEST(MemoryBaseFromTree, DamagedStructureGivesTheGuess)
 {
-    Tree tree(root_with({1}, {1}, {
+    const Node root = root_with({1}, {1}, {
         memory("a", {kMemoryType, be_cells("reg", {0x60000000, 0x1000})}),
         {"b", {}, {}},
-        memory("c", {kMemoryType, be_cells("reg", {0x30000000, 0x1000})})}));
-    void *fdt = tree.data();
-    // Break the tag of node "b": the walk ends there.
-    const int b = fdt_path_offset(fdt, "/b");
-    ASSERT_GE(b, 0);
-    uint8_t *tag = tree.bytes() + fdt_off_dt_struct(fdt) + b;
-    std::memset(tag, 0xff, 4);
-    EXPECT_EQ(memory_base_from_tree(0x08000000, fdt), 0x60000000u);
+        memory("c", {kMemoryType, be_cells("reg", {0x30000000, 0x1000})})});
+    struct damage {
+        const char *what;
+        const char *path, *property; // the property's length is replaced; none: the node's tag
+        uint32_t word;
+    };
+    const damage cases[] = {
+        {"a broken tag mid-walk", "/b", nullptr, 0xffffffff},
+        {"a negative length before the memory ranges", "/a", "device_type", 0xfffffff4},
+        {"a negative length in reg", "/c", "reg", 0xfffffff4},
+        {"a length past the tree", "/c", "reg", 0x7ffffff0},
+    };
+    for (const damage &d : cases) {
+        Tree tree(root);
+        void *fdt = tree.data();
+        const int node = fdt_path_offset(fdt, d.path);
+        ASSERT_GE(node, 0);
+        uint8_t *word = tree.bytes() + fdt_off_dt_struct(fdt) + node;
+        if (d.property)
+            word = (uint8_t *)fdt_get_property(fdt, node, d.property, nullptr) + 4;
+        for (int i = 0; i < 4; i++)
+            word[i] = uint8_t(d.word >> (24 - 8 * i));
+        EXPECT_EQ(memory_base_from_tree(0x08000000, fdt), 0x08000000u) << d.what;
+    }
+
+    // The same tree's own answer when undamaged.
+    Tree sound(root);
+    EXPECT_EQ(memory_base_from_tree(0x08000000, sound.data()), 0x30000000u);
 }
 
 TEST(RootCellCount, DefaultsToOne)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "broken_trees.h"
 #include "efi_stub/fdt_exit.h"
 #include "stub_test.h"
 
@@ -183,6 +184,10 @@ TEST_F(fdt_exit, tree_failures_release_the_tree_and_the_first_map)
     bytes good = source_tree();
     bytes garbage(64, 0x42);
     bytes too_big = source_tree(0x200000);
+    bytes negative_length = source_tree();
+    set_property_length(negative_length, "/chosen", "bootargs", 0xfffffff4);
+    bytes unterminated = source_tree();
+    unterminate_reservations(unterminated);
     struct tree_case {
         const char *name;
         const void *source;
@@ -196,6 +201,13 @@ TEST_F(fdt_exit, tree_failures_release_the_tree_and_the_first_map)
         {"one byte short", good.data(), (uint32_t)good.size() - 1,
          "EFI stub: ERROR: Truncated device tree! foo!\r\n" + construct},
         {"larger than 2 MiB", too_big.data(), 0, construct},
+        // Sound headers over contents that libfdt cannot walk or copy.
+        {"negative property length", negative_length.data(), (uint32_t)negative_length.size(),
+         "EFI stub: ERROR: Device Tree header not valid!\r\n" + construct},
+        {"reservation map without its end", unterminated.data(), (uint32_t)unterminated.size(),
+         "EFI stub: ERROR: Device Tree header not valid!\r\n" + construct},
+        {"truncated before its damage", negative_length.data(), (uint32_t)negative_length.size() - 1,
+         "EFI stub: ERROR: Truncated device tree! foo!\r\n" + construct},
     };
     for (const tree_case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -365,6 +377,20 @@ TEST_F(fdt_exit, config_table_tree)
     EXPECT_EQ(size, 5u);
     EXPECT_EQ(fw.output_utf8(),
               "EFI stub: ERROR: Invalid header detected on UEFI supplied FDT, ignoring ...\r\n");
+
+    // Damage behind a sound header is ignored the same way.
+    bytes negative_length = source_tree();
+    set_property_length(negative_length, "/memory@80000000", "device_type", 0xfffffff4);
+    bytes unterminated = source_tree();
+    unterminate_reservations(unterminated);
+    for (bytes *damaged : {&negative_length, &unterminated}) {
+        fw.clear_output();
+        fw.install_configuration_table(&EFI_DTB_TABLE_GUID, damaged->data());
+        EXPECT_EQ(tree_from_config_table(&size), nullptr);
+        EXPECT_EQ(size, 5u);
+        EXPECT_EQ(fw.output_utf8(),
+                  "EFI stub: ERROR: Invalid header detected on UEFI supplied FDT, ignoring ...\r\n");
+    }
 
     bytes good = source_tree();
     fw.install_configuration_table(&EFI_DTB_TABLE_GUID, good.data());

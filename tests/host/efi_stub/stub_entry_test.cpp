@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "broken_trees.h"
 #include "stub_entry_fixture.h"
 
 namespace {
@@ -137,6 +138,66 @@ TEST_P(stub_entry_failed_exit, ReleasesTheStubsMemoryOnly)
 INSTANTIATE_TEST_SUITE_P(TreeSource, stub_entry_failed_exit, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &info) {
                              return std::string(info.param ? "dtb_file" : "firmware_tree");
+                         });
+
+// Trees whose header is sound and whose structure or reservation map is
+// not: a "dtb=" file fails the boot like a bad header, the firmware's is
+// ignored like a bad header. Neither hangs nor reads outside the tree.
+struct damaged_tree_case {
+    const char *name;
+    void (*damage)(std::vector<uint8_t> &tree);
+};
+
+class stub_entry_damaged_tree : public stub_entry_test,
+                                public ::testing::WithParamInterface<damaged_tree_case> {
+protected:
+    std::vector<uint8_t> damaged(const char *marker)
+    {
+        std::vector<uint8_t> tree = small_tree(marker);
+        GetParam().damage(tree);
+        return tree;
+    }
+};
+
+TEST_P(stub_entry_damaged_tree, DtbFileFailsTheBootAndIsReleased)
+{
+    fs.files[u"board.dtb"] = damaged("file");
+    EXPECT_EQ(boot(u"dtb=board.dtb"), EFI_LOAD_ERROR);
+    EXPECT_FALSE(fake_reentry.taken);
+    const std::string out = fw.output_utf8();
+    const size_t refused = out.find("EFI stub: ERROR: Device Tree header not valid!\r\n"
+                                    "EFI stub: ERROR: Unable to construct new device tree.\r\n");
+    EXPECT_NE(refused, std::string::npos) << out;
+    EXPECT_LT(out.find("EFI stub: Exiting boot services...\r\n"), refused);
+    EXPECT_NE(out.find("ERROR: Failed to update FDT and exit boot services\r\n"), std::string::npos);
+    EXPECT_FALSE(fw.memory.exited());
+    EXPECT_TRUE(fw.memory.allocated_ranges().empty()) << "file buffer, new tree and kernel region are back";
+}
+
+TEST_P(stub_entry_damaged_tree, FirmwareTreeIsIgnored)
+{
+    firmware_tree = damaged("firmware");
+    fw.install_configuration_table(&EFI_DTB_TABLE_GUID, firmware_tree.data());
+    const std::vector<uint8_t> before = firmware_tree;
+    ASSERT_EQ(boot(u"console=ttyAMA0"), EFI_SUCCESS);
+    const std::string out = fw.output_utf8();
+    EXPECT_NE(out.find("EFI stub: ERROR: Invalid header detected on UEFI supplied FDT, ignoring ...\r\n"
+                       "EFI stub: Generating empty DTB\r\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(marker_of(fake_reentry.tree), "") << "an empty tree, not the firmware's";
+    EXPECT_EQ(firmware_tree, before) << "the firmware's tree is only read";
+}
+
+void negative_marker_length(std::vector<uint8_t> &tree) { set_property_length(tree, "/", "marker", 0xfffffff4); }
+void marker_length_past_the_block(std::vector<uint8_t> &tree) { set_property_length(tree, "/", "marker", 0x7ffffff0); }
+
+INSTANTIATE_TEST_SUITE_P(Damage, stub_entry_damaged_tree,
+                         ::testing::Values(damaged_tree_case{"negative_length", negative_marker_length},
+                                           damaged_tree_case{"length_past_the_block", marker_length_past_the_block},
+                                           damaged_tree_case{"unterminated_reservations", unterminate_reservations}),
+                         [](const ::testing::TestParamInfo<damaged_tree_case> &info) {
+                             return std::string(info.param.name);
                          });
 
 TEST_F(stub_entry_test, PlacementFailureReleasesTheCommandLine)
