@@ -77,6 +77,28 @@ uint32_t node_tag(const bytes &t, const char *path)
 // Offset of the last tag: FDT_END in a packed tree.
 uint32_t end_tag(const bytes &t) { return struct_end(t) - 4; }
 
+// A version 17 tree around a structure block given word by word: header,
+// an empty reservation map, the block, the strings "name".
+bytes raw_tree(const std::vector<uint32_t> &words)
+{
+    const char strings[] = "name";
+    const uint32_t reserve = 40, structure = reserve + 16, size = uint32_t(4 * words.size());
+    bytes t(structure + size + sizeof strings);
+    put_be32(t, 0, 0xd00dfeed);
+    put_be32(t, TOTAL, uint32_t(t.size()));
+    put_be32(t, OFF_STRUCT, structure);
+    put_be32(t, OFF_STRINGS, structure + size);
+    put_be32(t, OFF_RSVMAP, reserve);
+    put_be32(t, VERSION, 17);
+    put_be32(t, LAST_COMP, 16);
+    put_be32(t, SIZE_STRINGS, sizeof strings);
+    put_be32(t, SIZE_STRUCT, size);
+    for (size_t i = 0; i < words.size(); i++)
+        put_be32(t, structure + 4 * uint32_t(i), words[i]);
+    std::memcpy(&t[structure + size], strings, sizeof strings);
+    return t;
+}
+
 tree_fault check(const bytes &tree)
 {
     // Exactly the tree's bytes, nothing after them.
@@ -149,16 +171,17 @@ TEST(DeviceTreeCheck, BrokenTreesAreRefusedForTheirFault)
          [](bytes &t) {
              // FDT_END becomes a node without a name, END_NODE, FDT_END.
              const uint32_t end = end_tag(t);
-             t.resize(t.size() + 8);
+             t.resize(t.size() + 12);
              put_be32(t, TOTAL, uint32_t(t.size()));
-             put_be32(t, SIZE_STRUCT, get_be32(t, SIZE_STRUCT) + 8);
+             put_be32(t, SIZE_STRUCT, get_be32(t, SIZE_STRUCT) + 12);
              const uint32_t strings = get_be32(t, OFF_STRINGS);
              const uint32_t strings_size = get_be32(t, SIZE_STRINGS);
-             std::memmove(&t[strings + 8], &t[strings], strings_size);
-             put_be32(t, OFF_STRINGS, strings + 8);
+             std::memmove(&t[strings + 12], &t[strings], strings_size);
+             put_be32(t, OFF_STRINGS, strings + 12);
              put_be32(t, end, 1);
              put_be32(t, end + 4, 0);
-             put_be32(t, end + 8, 9);
+             put_be32(t, end + 8, 2);
+             put_be32(t, end + 12, 9);
          },
          tree_fault::nesting},
         {"FDT_END missing", [](bytes &t) { put_be32(t, end_tag(t), 4); }, tree_fault::no_end},
@@ -198,6 +221,23 @@ TEST(DeviceTreeCheck, BrokenTreesAreRefusedForTheirFault)
         {"reservation map inside the header", [](bytes &t) { put_be32(t, OFF_RSVMAP, 8); }, tree_fault::header},
     };
     ASSERT_EQ(check(sample_tree()), tree_fault::none);
+    ASSERT_EQ(check(raw_tree({1, 0, 3, 0, 0, 2, 9})), tree_fault::none) << "root with an empty property";
+    // Structure blocks given tag by tag (1 BEGIN_NODE and an empty name,
+    // 2 END_NODE, 3 PROP length name, 4 NOP, 9 FDT_END).
+    const struct {
+        const char *what;
+        std::vector<uint32_t> words;
+        tree_fault expected;
+    } raw_cases[] = {
+        {"FDT_END alone: no root", {9}, tree_fault::nesting},
+        {"a property after the root", {1, 0, 2, 3, 0, 0, 9}, tree_fault::nesting},
+        {"END_NODE before the root", {2, 1, 0, 1, 0, 2, 9}, tree_fault::nesting},
+        {"a property before the root", {3, 0, 0, 1, 0, 2, 9}, tree_fault::nesting},
+        {"nothing after the root", {1, 0, 2, 4}, tree_fault::no_end},
+    };
+    for (const auto &c : raw_cases)
+        EXPECT_EQ(int(check(raw_tree(c.words))), int(c.expected)) << c.what;
+
     for (const breakage &c : cases) {
         bytes tree = sample_tree();
         c.apply(tree);
