@@ -9,7 +9,13 @@ endif
 BOOT_HARNESS_DIR := $(BUILD)/boot
 
 .PHONY: boot-harness
-boot-harness: $(BOOT_HARNESS_DIR)/trampoline.bin
+boot-harness: $(BOOT_HARNESS_DIR)/trampoline.bin $(BOOT_HARNESS_DIR)/negative-length.dtb
+
+# The odd-base tree with a negative length (-12) in its memory node's reg:
+# a sound header over a structure that no walk may trust.
+$(BOOT_HARNESS_DIR)/negative-length.dtb: tests/boot/trees/vexpress-a15-odd-base.dts tests/boot/make_bad_tree.py
+	@mkdir -p $(@D)
+	python3 tests/boot/make_bad_tree.py $< /memory@80100000 reg 0xfffffff4 $@
 
 $(BOOT_HARNESS_DIR)/trampoline.o: tests/boot/trampoline.S
 	@mkdir -p $(@D)

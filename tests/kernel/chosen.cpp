@@ -185,6 +185,8 @@ void report_chosen(Console &out, const uint8_t *tree) {
       const uint32_t len = be32(p);
       const char *name = strings + be32(p + 4);
       const uint8_t *value = p + 8;
+      // A length running past the tree (a negative one too) ends the report.
+      if (value > end || len > uint32_t(end - value)) break;
       p = value + ((len + 3) & ~3u);
       if (!in_chosen) continue;
       out.begin_line();
