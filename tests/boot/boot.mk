@@ -15,7 +15,7 @@ boot-harness: $(BOOT_HARNESS_DIR)/trampoline.bin $(BOOT_HARNESS_DIR)/negative-le
 # a sound header over a structure that no walk may trust.
 $(BOOT_HARNESS_DIR)/negative-length.dtb: tests/boot/trees/vexpress-a15-odd-base.dts tests/boot/make_bad_tree.py
 	@mkdir -p $(@D)
-	python3 tests/boot/make_bad_tree.py $< /memory@80100000 reg 0xfffffff4 $@
+	python3 tests/boot/make_bad_tree.py $< $@ length /memory@80100000 reg 0xfffffff4
 
 $(BOOT_HARNESS_DIR)/trampoline.o: tests/boot/trampoline.S
 	@mkdir -p $(@D)

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Compiles a .dts with dtc and gives one property a hostile length word.
+"""Compiles a .dts with dtc and damages it behind a sound header.
 
-usage: make_bad_tree.py IN.dts NODE-PATH PROPERTY LENGTH OUT.dtb
-  LENGTH is the 32-bit word written, e.g. 0xfffffff4 (-12).
-The header stays sound: only a walk of the structure block meets the damage.
+usage: make_bad_tree.py IN.dts OUT.dtb length NODE-PATH PROPERTY WORD
+         the property's length word replaced, e.g. 0xfffffff4 (-12)
+       make_bad_tree.py IN.dts OUT.dtb unterminated-reservations
+         the reservation map's terminating entry given a size
+Only a walk of the structure block or of the reservation map meets the damage.
 """
 import struct
 import subprocess
@@ -39,12 +41,21 @@ def property_length_offset(tree: bytes, path: str, name: str) -> int:
 
 
 def main() -> None:
-    if len(sys.argv) != 6:
+    if len(sys.argv) < 4:
         raise SystemExit(__doc__)
-    source, path, name, length, out = sys.argv[1:]
+    source, out, kind = sys.argv[1:4]
     tree = bytearray(subprocess.run(["dtc", "-I", "dts", "-O", "dtb", source],
                                     check=True, capture_output=True).stdout)
-    struct.pack_into(">I", tree, property_length_offset(bytes(tree), path, name), int(length, 0))
+    if kind == "length" and len(sys.argv) == 7:
+        path, name, word = sys.argv[4:]
+        struct.pack_into(">I", tree, property_length_offset(bytes(tree), path, name), int(word, 0))
+    elif kind == "unterminated-reservations" and len(sys.argv) == 4:
+        (at,) = struct.unpack_from(">I", tree, 16)
+        while struct.unpack_from(">Q", tree, at + 8)[0] != 0:
+            at += 16
+        struct.pack_into(">Q", tree, at + 8, 0x1000)
+    else:
+        raise SystemExit(__doc__)
     with open(out, "wb") as f:
         f.write(tree)
 

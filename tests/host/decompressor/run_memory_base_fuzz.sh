@@ -16,7 +16,7 @@ for dts in "$root"/tests/boot/trees/*.dts; do
     dtc -q -I dts -O dtb -a 8 -o "$work/trees/$(basename "$dts" .dts).dtb" "$dts"
 done
 python3 "$root/tests/boot/make_bad_tree.py" "$root/tests/boot/trees/vexpress-a15-odd-base.dts" \
-    /memory@80100000 reg 0xfffffff4 "$work/trees/negative-length.dtb"
+    "$work/trees/negative-length.dtb" length /memory@80100000 reg 0xfffffff4
 printf '\005\000\000\000\001\000\101\124\000\000\000\000' > "$work/trees/tag-list"
 for tree in "$work"/trees/*; do
     # Guesses inside and outside the trees' RAM.
