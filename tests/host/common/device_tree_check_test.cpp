@@ -77,9 +77,10 @@ uint32_t node_tag(const bytes &t, const char *path)
 // Offset of the last tag: FDT_END in a packed tree.
 uint32_t end_tag(const bytes &t) { return struct_end(t) - 4; }
 
-// A version 17 tree around a structure block given word by word: header,
-// an empty reservation map, the block, the strings "name".
-bytes raw_tree(const std::vector<uint32_t> &words)
+// A tree around a structure block given word by word: a version 17
+// header (or an older version), an empty reservation map, the block, the
+// strings "name".
+bytes raw_tree(const std::vector<uint32_t> &words, uint32_t version = 17)
 {
     const char strings[] = "name";
     const uint32_t reserve = 40, structure = reserve + 16, size = uint32_t(4 * words.size());
@@ -89,8 +90,8 @@ bytes raw_tree(const std::vector<uint32_t> &words)
     put_be32(t, OFF_STRUCT, structure);
     put_be32(t, OFF_STRINGS, structure + size);
     put_be32(t, OFF_RSVMAP, reserve);
-    put_be32(t, VERSION, 17);
-    put_be32(t, LAST_COMP, 16);
+    put_be32(t, VERSION, version);
+    put_be32(t, LAST_COMP, version < 16 ? version : 16);
     put_be32(t, SIZE_STRINGS, sizeof strings);
     put_be32(t, SIZE_STRUCT, size);
     for (size_t i = 0; i < words.size(); i++)
@@ -270,6 +271,11 @@ TEST(DeviceTreeCheck, SoundTreesPass)
         variant(tree);
         EXPECT_EQ(int(check(tree)), int(tree_fault::none));
     }
+
+    // Before version 16 a value of 8 bytes or more starts on an 8-byte
+    // boundary: a word of padding after the name offset here.
+    EXPECT_EQ(int(check(raw_tree({1, 0, 3, 8, 0, 0, 0x11111111, 0x12345678, 2, 9}, 3))), int(tree_fault::none));
+    EXPECT_EQ(int(check(raw_tree({1, 0, 3, 8, 0, 0x11111111, 0x12345678, 2, 9}, 16))), int(tree_fault::none));
 
     bytes empty(256);
     ASSERT_EQ(fdt_create_empty_tree(empty.data(), int(empty.size())), 0);
