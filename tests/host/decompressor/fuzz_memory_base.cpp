@@ -5,7 +5,7 @@
 // cut to the total size its header states (a boot loader hands over at
 // least that much).
 //
-// Run by hand: build/host/tests/host/decompressor/fuzz_memory_base -max_total_time=60 CORPUS
+// Run by hand: tests/host/common/run_tree_fuzz.sh build/host/tests/host/decompressor/fuzz_memory_base . WORKDIR 60 memory-base
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
