@@ -56,6 +56,8 @@ if [ -n "$kernel" ]; then
 	[ -f "$kernel" ] || die "kernel '$kernel' is not a regular file"
 	[ -r "$kernel" ] || die "kernel file '$kernel' is not readable"
 	size=$(stat -c %s -- "$kernel")
+	# An empty payload would decode to nothing and the image enter zeros.
+	(( size > 0 )) || die "kernel file '$kernel' is empty"
 	(( size <= 0xffffffff )) || die "kernel '$kernel' is $size bytes: too large for the 32-bit size word"
 	# One stream, one block, Arm branch filter then LZMA2 with a 32 MiB
 	# dictionary, CRC32 check.

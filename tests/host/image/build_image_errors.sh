@@ -27,6 +27,8 @@ expect_refusal() { # $1 = what, $2 = expected message part, rest = kernel argume
 expect_refusal "missing kernel" "does not exist" --kernel "$work/nothing.bin"
 mkdir "$work/dir.bin"
 expect_refusal "directory as kernel" "not a regular file" --kernel "$work/dir.bin"
+: > "$work/empty.bin"
+expect_refusal "empty kernel" "is empty" --kernel "$work/empty.bin"
 truncate -s 4G "$work/huge.bin"
 expect_refusal "kernel of 4 GiB" "too large for the 32-bit size word" --kernel "$work/huge.bin"
 printf 'k' > "$work/unreadable.bin"; chmod 000 "$work/unreadable.bin"
