@@ -21,7 +21,7 @@ static const char *message_for(enum xz_ret result)
 }
 
 extern "C" int xz_unpack_buffer(const uint8_t *input, uint32_t length, uint8_t *output,
-                                unpack_error_callback callback)
+                                uint32_t output_size, unpack_error_callback callback)
 {
     xz_crc32_init();
 
@@ -37,8 +37,9 @@ extern "C" int xz_unpack_buffer(const uint8_t *input, uint32_t length, uint8_t *
     buffer.in_size = length;
     buffer.out = output;
     buffer.out_pos = 0;
-    // The caller guarantees room: the decoded size bounds the output.
-    buffer.out_size = 0xFFFFFFFFu;
+    // The region the placement reserved: a stream that decodes to more
+    // ends in an error instead of writing past it.
+    buffer.out_size = output_size;
 
     const enum xz_ret result = xz_dec_run(state, &buffer);
     xz_dec_end(state);
@@ -47,6 +48,13 @@ extern "C" int xz_unpack_buffer(const uint8_t *input, uint32_t length, uint8_t *
         return 0;
     callback(message_for(result));
     return -1;
+}
+
+// The size word follows the stream without alignment: read byte by byte.
+static uint32_t read_size_word(const uint8_t *payload_end)
+{
+    const uint8_t *word = payload_end - 4;
+    return uint32_t(word[0]) | uint32_t(word[1]) << 8 | uint32_t(word[2]) << 16 | uint32_t(word[3]) << 24;
 }
 
 extern "C" void unpack_kernel(uintptr_t output, uintptr_t heap_start, uintptr_t heap_end,
@@ -66,7 +74,9 @@ extern "C" void unpack_kernel(uintptr_t output, uintptr_t heap_start, uintptr_t 
     const unpack_error_callback halt =
         reinterpret_cast<unpack_error_callback>(decompressor_got[GOT_HALT]);
 
-    if (xz_unpack_buffer(start, (uint32_t)(end - start), reinterpret_cast<uint8_t *>(output), halt) != 0)
+    // The placement made room for exactly the size word's bytes.
+    if (xz_unpack_buffer(start, (uint32_t)(end - start), reinterpret_cast<uint8_t *>(output),
+                         read_size_word(end), halt) != 0)
         halt("decompressor returned an error");
 
     output_text(" done, booting the kernel.\n");

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -119,6 +120,34 @@ TEST_F(Unpack, EveryFailureHaltsWithItsMessage)
     }
 }
 
+// The size word is the room the placement made: a stream that decodes to
+// more halts without writing a byte past it; one that decodes to less (or
+// exactly that) boots.
+TEST_F(Unpack, SizeWordBoundsTheOutput)
+{
+    const bytes stream = xz_compress(kernel, kImageOptions);
+    const uint32_t real = kernel.size();
+    struct { uint32_t size_word; bool decodes; } cases[] = {
+        {0, false}, {1, false}, {4096, false}, {real / 2, false}, {real - 1, false},
+        {real, true}, {real + 1, true}, {real + 64, true},
+    };
+    for (const auto &c : cases) {
+        output.assign(kernel.size() + 64, 0x5a);
+        unpack(payload_of(stream, c.size_word));
+        if (c.decodes) {
+            EXPECT_TRUE(host::halt_messages.empty()) << c.size_word;
+            EXPECT_TRUE(std::equal(kernel.begin(), kernel.end(), output.begin())) << c.size_word;
+            continue;
+        }
+        ASSERT_EQ(host::halt_messages.size(), 1u) << c.size_word;
+        EXPECT_EQ(host::halt_messages[0], "XZ-compressed data is corrupt") << c.size_word;
+        const auto first_written = std::find_if(output.begin() + c.size_word, output.end(),
+                                                [](uint8_t b) { return b != 0x5a; });
+        EXPECT_EQ(first_written, output.end()) << "size word " << c.size_word << ": byte "
+                                               << (first_written - output.begin()) << " written";
+    }
+}
+
 TEST_F(Unpack, WrapperReportsOnceAndReturnsMinusOne)
 {
     static std::vector<std::string> messages;
@@ -128,7 +157,7 @@ TEST_F(Unpack, WrapperReportsOnceAndReturnsMinusOne)
     host::reset_globals();
     host::heap_start = arena_start();
     host::heap_limit = arena_start() + sizeof arena;
-    EXPECT_EQ(xz_unpack_buffer(stream.data(), stream.size(), output.data(),
+    EXPECT_EQ(xz_unpack_buffer(stream.data(), stream.size(), output.data(), output.size(),
                                [](const char *m) { messages.emplace_back(m); }),
               -1);
     ASSERT_EQ(messages.size(), 1u);
