@@ -14,6 +14,7 @@
  * r6 carries the relocation offset across the clean that follows the copy.
  */
 #include "decompressor/startup.h"
+#include "image/end_marker.h"
 
 	.arm
 	.syntax	unified
@@ -53,6 +54,14 @@ boot_entry:
 2:	msr	spsr_cxsf, r9		@ the entry mode, for the hand-over
 
 	ADDRESS_OF sp, stack_top
+	/* A file cut short lacks its last word; its global offset table and
+	   payload would be whatever lies beyond. Halt before anything writes
+	   into the image. */
+	ADDRESS_OF r0, image_end_marker
+	ldr	r0, [r0]
+	ldr	r1, end_marker_value
+	cmp	r0, r1
+	bne	image_incomplete
 	bl	rebase_library_got	@ the device-tree library runs next
 	mov	r0, pc
 	and	r0, r0, #RAM_BASE_GUESS_MASK
@@ -85,11 +94,13 @@ boot_entry:
 check_placement:
 	ADDRESS_OF sp, stack_top
 	READ_PAYLOAD_SIZE r9, r0, r1
-	/* A kernel that would run past 4 GiB fits nowhere: the sums below
-	   would wrap, and the copy's destination with them. */
+	/* A kernel, or an image with its heap and translation-table room,
+	   that would run past 4 GiB fits nowhere: the sums below would wrap,
+	   and the copy's destination with them. */
 	adds	r0, r4, r9
 	bcs	kernel_does_not_fit
-	add	r0, sp, #(HEAP_SIZE + TRANSLATION_TABLE_ROOM)
+	adds	r0, sp, #(HEAP_SIZE + TRANSLATION_TABLE_ROOM)
+	bcs	kernel_does_not_fit
 	cmp	r4, r0
 	bhs	fixup_and_decode	@ at or above the heap's end + 16 KiB
 	add	r0, r4, r9
@@ -99,10 +110,18 @@ check_placement:
 
 	/* dest = (K + size + margin) rounded down to 256 bytes */
 	add	r5, r4, r9
-	add	r5, r5, #RELOCATION_MARGIN
+	adds	r5, r5, #RELOCATION_MARGIN
+	bcs	kernel_does_not_fit
 	bic	r5, r5, #0xff
 	adr	r10, check_placement
 	bic	r10, r10, #0x1f		@ src
+	/* The copy's end: its code and data, BSS, stack, heap and the
+	   translation-table room its placement test counts above them. */
+	sub	r0, sp, r10
+	adds	r0, r0, r5
+	bcs	kernel_does_not_fit
+	adds	r0, r0, #(HEAP_SIZE + TRANSLATION_TABLE_ROOM)
+	bcs	kernel_does_not_fit
 
 	mrs	r0, spsr
 	and	r0, r0, #PSR_MODE_MASK
@@ -186,6 +205,16 @@ kernel_does_not_fit:
 	b	halt_with_message
 kernel_does_not_fit_text:
 	.asciz	"Kernel does not fit below 4 GiB"
+
+image_incomplete:
+	adr	r0, image_incomplete_text
+	b	halt_with_message
+image_incomplete_text:
+	.asciz	"Image file is incomplete"
+
+	.balign	4
+end_marker_value:
+	.word	IMAGE_END_MARKER
 
 	.balign	4
 fixup_record:

@@ -12,6 +12,7 @@
 #include "efi_stub/fdt_build.h"
 #include "efi_stub/fdt_exit.h"
 #include "efi_stub/graphics.h"
+#include "efi_stub/image_check.h"
 #include "efi_stub/initrd.h"
 #include "efi_stub/options.h"
 #include "efi_stub/placement.h"
@@ -173,6 +174,11 @@ extern "C" EFI_STATUS stub_entry(EFI_HANDLE image_handle, EFI_SYSTEM_TABLE *tabl
     if (EFI_ERROR(status)) {
         log_message(LOG_ERROR "ERROR: Failed to get loaded image protocol\n");
         return status;
+    }
+    // A cut file would run on without its payload or its data.
+    if (!image_is_complete(s.loaded_image)) {
+        log_message(LOG_ERROR "ERROR: Image file is incomplete\n");
+        return EFI_LOAD_ERROR;
     }
 
     uint32_t cmdline_size = 0;

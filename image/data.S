@@ -3,6 +3,8 @@
  * addresses that the start-up code rebases once; compiled decompressor code
  * reaches its globals through them.
  */
+#include "image/end_marker.h"
+
 	.section .data.got, "aw"
 	.balign	4
 	.global	decompressor_got
@@ -19,3 +21,10 @@ decompressor_got:
 	.word	heap_start
 	.global	decompressor_got_end
 decompressor_got_end:
+
+/* The file's last word, placed by the linker script just below image_end. */
+	.section .end_marker, "aw"
+	.balign	4
+	.global	image_end_marker
+image_end_marker:
+	.word	IMAGE_END_MARKER

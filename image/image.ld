@@ -48,7 +48,9 @@ SECTIONS
 		library_got_start = .;
 		*(.got)
 		library_got_end = .;
-		. = ALIGN(0x200);
+		/* The marker ends the file: an image cut short lacks it. */
+		. = ALIGN(. + 4, 0x200) - 4;
+		KEEP(*(.end_marker))
 		image_end = .;
 	}
 
@@ -89,6 +91,8 @@ SECTIONS
 ASSERT(boot_entry == 0x1000, "boot_entry must start the code")
 ASSERT(decompressor_got == data_start, "the global offset table must start .data")
 ASSERT(decompressor_got_end - decompressor_got == 40, "the global offset table has ten words")
+ASSERT(image_end_marker == image_end - 4 && image_end % 0x200 == 0,
+	"the end marker must be the file's last word")
 ASSERT(bss_end - bss_start == 1048, "BSS holds exactly the decompressor's globals")
 /* The copy starts at least 0x802 bytes above fixup_and_decode (the kernel
    ends above it; the relocation margin is 0x900, rounded down to 256). */

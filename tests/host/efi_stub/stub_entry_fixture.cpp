@@ -9,6 +9,7 @@
 #include "efi_stub/initrd.h"
 #include "efi_stub/placement.h"
 #include "efi_stub/stub_entry.h"
+#include "fake_image_layout.h"
 
 namespace {
 
@@ -84,6 +85,8 @@ void stub_entry_test::SetUp()
     fake_cpu = fake_cpu_registers();
     fake_reentry = fake_reentry_call();
     image.DeviceHandle = device;
+    image.ImageSize = fake_image_file_size;
+    fake_image_set_complete(true);
     fw.install_protocol(image_handle, EFI_LOADED_IMAGE_PROTOCOL_GUID, &image);
     fw.add_configuration_table(EFI_DTB_TABLE_GUID, firmware_tree.data());
     screens.add_output({{800, 600}}, 0, true);

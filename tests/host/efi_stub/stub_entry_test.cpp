@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "broken_trees.h"
+#include "fake_image_layout.h"
 #include "stub_entry_fixture.h"
 
 namespace {
@@ -214,5 +215,46 @@ TEST_F(stub_entry_test, RefusedProcessorStopsBeforeTheCommandLine)
     EXPECT_EQ(boot(u"console=ttyAMA0"), EFI_UNSUPPORTED);
     EXPECT_EQ(fw.count(fake_service::handle_protocol), 0u);
 }
+
+// A file cut short, whether the firmware reports the shorter size or only
+// lacks the file's last word, is refused before anything is taken from
+// the firmware; a loaded image larger than the file (the firmware reports
+// the memory image, BSS and heap included) is whole.
+struct image_size_case {
+    const char *what;
+    uint64_t image_size;
+    bool marker, refused;
+};
+
+class stub_entry_image_size : public stub_entry_test, public ::testing::WithParamInterface<image_size_case> {};
+
+TEST_P(stub_entry_image_size, IncompleteFileIsRefused)
+{
+    const image_size_case &c = GetParam();
+    image.ImageSize = c.image_size;
+    fake_image_set_complete(c.marker);
+    const EFI_STATUS status = boot(u"console=ttyAMA0");
+    fake_image_set_complete(true);
+    if (!c.refused) {
+        EXPECT_EQ(status, EFI_SUCCESS);
+        return;
+    }
+    EXPECT_EQ(status, EFI_LOAD_ERROR);
+    EXPECT_NE(fw.output_utf8().find("EFI stub: ERROR: Image file is incomplete\r\n"), std::string::npos);
+    EXPECT_EQ(fw.output_utf8().find("Booting Dravo Kernel"), std::string::npos);
+    EXPECT_EQ(fw.count(fake_service::allocate_pages), 0u);
+    EXPECT_TRUE(fw.memory.allocated_ranges().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, stub_entry_image_size,
+    ::testing::Values(image_size_case{"one_byte_short", fake_image_file_size - 1, true, true},
+                      image_size_case{"header_page_only", 0x1000, true, true},
+                      image_size_case{"nothing_loaded", 0, true, true},
+                      image_size_case{"last_word_missing", fake_image_file_size, false, true},
+                      image_size_case{"last_word_missing_memory_size", 0x20000, false, true},
+                      image_size_case{"exactly_the_file", fake_image_file_size, true, false},
+                      image_size_case{"memory_image_size", 0x20000, true, false}),
+    [](const ::testing::TestParamInfo<image_size_case> &info) { return std::string(info.param.what); });
 
 } // namespace
