@@ -98,9 +98,29 @@ $(BUILD)/images/bad_%.img: $(BUILD)/images/demo_kernel.xz $(IMAGE_OBJECTS) $(IMA
 $(BUILD)/images/bad_size.img: $(BUILD)/images/demo_kernel.xz $(IMAGE_OBJECTS) $(IMAGE_BUILD_INPUTS) | check-objects
 	@$(BUILD_IMAGE) --stream $< --size 0xfffff000 --output $@
 
+# Size words that understate the kernel (0, 4 KiB, half of the 24 MiB
+# kernel) or put the relocation target or the copy's end past 4 GiB.
+BAD_SIZE_WORDS := zero:0:demo_kernel 4k:4096:demo_kernel half:12582912:demo_kernel_24m \
+	wrap_target:0xbfff7800:demo_kernel wrap_copy:0xbffe7700:demo_kernel
+bad_size_field = $(word $(2),$(subst :, ,$(filter $(1):%,$(BAD_SIZE_WORDS))))
+$(BUILD)/images/demo_kernel_24m.xz: $(BUILD)/kernel/demo_kernel_24m.bin
+	@mkdir -p $(dir $@)
+	xz --format=xz --check=crc32 --threads=1 --arm --lzma2=preset=9e,dict=32MiB --stdout $< > $@.tmp
+	mv $@.tmp $@
+.SECONDEXPANSION:
+$(BUILD)/images/bad_size_%.img: $(BUILD)/images/$$(call bad_size_field,$$*,3).xz $(IMAGE_OBJECTS) $(IMAGE_BUILD_INPUTS) | check-objects
+	@$(BUILD_IMAGE) --stream $< --size $(call bad_size_field,$*,2) --output $@
+
+# Image files cut short at several points: the image must halt untouched.
+TRUNCATED_KINDS := mid_payload before_size_word after_size_word in_data last_byte
+$(BUILD)/images/truncated_%.img: $(BUILD)/images/demo_kernel.img tests/boot/make_truncated_image.py
+	python3 tests/boot/make_truncated_image.py $* $< $@
+
 TEST_IMAGES := $(BUILD)/images/demo_kernel.img $(BUILD)/images/demo_kernel_24m.img \
 	$(BUILD)/images/demo_kernel_plus1.img \
 	$(BUILD)/images/bad_size.img \
+	$(patsubst %,$(BUILD)/images/bad_size_%.img,$(foreach w,$(BAD_SIZE_WORDS),$(firstword $(subst :, ,$(w))))) \
+	$(patsubst %,$(BUILD)/images/truncated_%.img,$(TRUNCATED_KINDS)) \
 	$(patsubst %,$(BUILD)/images/demo_kernel_skew%.img,1 2 3) \
 	$(patsubst %,$(BUILD)/images/demo_kernel_24m_skew%.img,1 2 3) \
 	$(patsubst %,$(BUILD)/images/bad_%.img,$(BAD_PAYLOAD_KINDS))

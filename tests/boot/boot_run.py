@@ -18,7 +18,10 @@ Placements:
                        then prints "image returned STATUS" and powers off:
                        for images that must return (--expect-return STATUS).
   --expect-halt        the image must not reach the kernel: no "demo kernel:"
-                       output before the timeout; QEMU is then killed.
+                       output before the timeout; then, when IMAGE.elf is
+                       there, the pc must be on the halt loop of an intact
+                       halt routine (--halt-symbol) in an intact running
+                       image (tests/boot/halt_check.py); QEMU is then killed.
 
 Numbers are expressions over: ram, ram_size, ram_end, load, dtb, dtb_size,
 kernel_dest, sym_<name> (run-time address of an image symbol), off_<name>
@@ -52,6 +55,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 from machines import MACHINES  # noqa: E402
+from halt_check import run_until_halt  # noqa: E402
 
 TRAMP_MAGIC = b"TRMP"
 TRAMP_R0, TRAMP_R1, TRAMP_R2, TRAMP_ENTRY, TRAMP_FLAGS = 0x08, 0x0C, 0x10, 0x14, 0x18
@@ -397,6 +401,8 @@ def main(argv=None) -> int:
                          "e.g. 0x80000001, and the shell runs on")
     ap.add_argument("--timeout", type=float, default=10.0)
     ap.add_argument("--halt-timeout", type=float, default=4.0)
+    ap.add_argument("--halt-symbol", default="halt_with_message",
+                    help="the routine whose loop a halt must end in (--expect-halt)")
     ap.add_argument("--trampoline", default=os.path.join(REPO, "build", "boot", "trampoline.bin"))
     ap.add_argument("--verbose", action="store_true")
     args = ap.parse_args(argv)
@@ -514,7 +520,10 @@ def boot(args) -> int:
         started = time.monotonic()
         timeout = args.halt_timeout if args.expect_halt else args.timeout
         control = None
-        if args.caches_at:
+        halt_problems = []
+        if args.expect_halt and os.path.exists(elf):
+            output, code, halt_problems = run_until_halt(cmd, timeout, image, elf, args.halt_symbol)
+        elif args.caches_at:
             if not args.kernel:
                 raise HarnessError("--caches-at needs --kernel (a known load address)")
             output, code, control = control_register_at(
@@ -541,7 +550,7 @@ def boot(args) -> int:
         if args.caches_at:
             expected["decode.dcache"] = "on"
             output += f"\n{PREFIX}decode.dcache={'unknown' if control is None else ('on' if control & 4 else 'off')}"
-    return judge(args, cmd, output, code, took, expected, names)
+    return judge(args, cmd, output, code, took, expected, names, halt_problems)
 
 
 AAVMF_CODE = "/usr/share/AAVMF/AAVMF32_CODE.fd"
@@ -666,9 +675,9 @@ def console_problems(args, output: str) -> list:
             [f"output has {text!r}" for text in args.console_lacks if text in output])
 
 
-def judge(args, cmd, output, code, took, expected, names) -> int:
+def judge(args, cmd, output, code, took, expected, names, halt_problems=()) -> int:
     facts = parse_report(output)
-    problems = []
+    problems = list(halt_problems)
     if args.expect_return:
         if facts:
             problems.append("the kernel was entered, a return to the shell was expected")
