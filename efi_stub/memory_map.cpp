@@ -42,9 +42,7 @@ EFI_STATUS fetch_memory_map(const map_request *request)
             bs->FreePool(buffer);
             return status;
         }
-        // A stride shorter than the structure cannot be walked (and 0
-        // would never advance).
-        if (desc_size < sizeof(EFI_MEMORY_DESCRIPTOR)) {
+        if (!descriptor_stride_walkable(desc_size)) {
             bs->FreePool(buffer);
             return EFI_UNSUPPORTED;
         }

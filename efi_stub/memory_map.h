@@ -24,8 +24,16 @@ struct map_request {
 // growing it until at least MEMORY_MAP_SPARE_SLOTS slots stay free. On
 // EFI_SUCCESS the buffer is the caller's (FreePool). On failure nothing is
 // held and *map is not to be used. A descriptor size below the structure's
-// own gives EFI_UNSUPPORTED: no map could be walked with it.
+// own, or not a multiple of 8, gives EFI_UNSUPPORTED: no map could be
+// walked with it.
 EFI_STATUS fetch_memory_map(const map_request *request);
+
+// Whether a map can be walked with this stride: it covers the structure and
+// keeps every descriptor's 64-bit fields aligned (0 would never advance).
+static inline bool descriptor_stride_walkable(uint32_t desc_size)
+{
+    return desc_size >= sizeof(EFI_MEMORY_DESCRIPTOR) && desc_size % 8 == 0;
+}
 
 // The descriptor at byte offset `offset` of a map.
 static inline EFI_MEMORY_DESCRIPTOR *memory_descriptor_at(EFI_MEMORY_DESCRIPTOR *map,

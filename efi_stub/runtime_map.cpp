@@ -1,6 +1,7 @@
 // Virtual addresses for the runtime services' regions.
 #include "common/string.h"
 #include "efi_stub/fdt_exit.h"
+#include "efi_stub/memory_map.h"
 #include "efi_stub/stub_globals.h"
 
 namespace {
@@ -18,6 +19,8 @@ void build_runtime_map(EFI_MEMORY_DESCRIPTOR *map, uint32_t map_size, uint32_t d
     uint64_t next = runtime_virtual_base;
     uint32_t copied_bytes = 0;
     *count = 0;
+    if (!descriptor_stride_walkable(desc_size))
+        return;
     for (uint32_t offset = 0; map_size - offset >= desc_size; offset += desc_size) {
         EFI_MEMORY_DESCRIPTOR *d = memory_descriptor_at(map, offset);
         if (!(d->Attribute & EFI_MEMORY_RUNTIME))

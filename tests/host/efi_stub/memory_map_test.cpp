@@ -108,7 +108,9 @@ TEST_F(memory_map, failures_hold_nothing)
 
 TEST_F(memory_map, descriptor_size_below_the_structure_is_refused)
 {
-    for (uint32_t size : {0u, 32u}) {
+    // Short strides cannot hold a descriptor; odd ones misalign its fields.
+    for (uint32_t size : {0u, 32u, 39u, 41u, 44u, 52u}) {
+        SCOPED_TRACE(size);
         fw.memory.descriptor_size = size;
         set_regions(2);
         EXPECT_EQ(fetch_memory_map(&request), EFI_UNSUPPORTED);

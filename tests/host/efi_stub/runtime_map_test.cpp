@@ -109,4 +109,25 @@ TEST_F(runtime_map, copies_stop_at_the_capacity_but_all_are_counted)
     EXPECT_EQ(at(map, 2).VirtualStart, B + 0x20000) << "the walked map is still complete";
 }
 
+// A stride the map cannot be walked with (0 never advances, a short one
+// reads past the last descriptor, an odd one misaligns the fields) walks
+// nothing: the map and the copies stay as they were.
+TEST_F(runtime_map, unwalkable_strides_walk_nothing)
+{
+    for (uint32_t stride : {0u, 8u, 39u, 44u}) {
+        SCOPED_TRACE(stride);
+        build({{0x80000000, 1, true}, {0x80010000, 1, true}});
+        const std::vector<uint8_t> before = map;
+        copies.assign(4 * STRIDE, 0xee);
+        count = 99;
+        // Exactly the map's bytes: a short stride would read past them.
+        std::vector<uint8_t> walked = map;
+        build_runtime_map((EFI_MEMORY_DESCRIPTOR *)walked.data(), (uint32_t)walked.size(), stride,
+                          (EFI_MEMORY_DESCRIPTOR *)copies.data(), &count, 4 * STRIDE);
+        EXPECT_EQ(count, 0u);
+        EXPECT_EQ(walked, before);
+        EXPECT_EQ(copies, std::vector<uint8_t>(4 * STRIDE, 0xee));
+    }
+}
+
 } // namespace
