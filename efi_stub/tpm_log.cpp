@@ -15,6 +15,10 @@ const uint32_t SPEC_ID_ALGORITHM_COUNT_OFFSET = 56;
 const uint32_t SPEC_ID_ALGORITHMS_OFFSET = 60;
 const uint32_t FINAL_EVENTS_OFFSET = 16;
 const char SPEC_ID_SIGNATURE[16] = "Spec ID Event03";
+// A TPM keeps one PCR bank per hash algorithm and implements a handful at
+// most; a larger count is no log, and would make every event's walk as
+// long as the count says.
+const uint32_t MAX_DIGEST_ALGORITHMS = 16;
 
 bool is_spec_id_header(const uint8_t *header)
 {
@@ -63,7 +67,13 @@ uint32_t agile_event_size(const void *event_address, const void *header_address)
     if (!is_spec_id_header(header))
         return 0;
     uint32_t algorithm_count = load_le32(header + SPEC_ID_ALGORITHM_COUNT_OFFSET);
-    if (algorithm_count == 0 || algorithm_count != load_le32(event + 8))
+    if (algorithm_count == 0 || algorithm_count > MAX_DIGEST_ALGORITHMS ||
+        algorithm_count != load_le32(event + 8))
+        return 0;
+    // The algorithm list lies inside the header's own data: a count beyond
+    // it would walk memory that is not the header, for as long as it says.
+    const uint64_t list_end = SPEC_ID_ALGORITHMS_OFFSET + 4 * (uint64_t)algorithm_count;
+    if (list_end > TCG_1_2_EVENT_HEADER_SIZE + (uint64_t)load_le32(header + 28))
         return 0;
 
     // Digest sizes are 16-bit, so this offset cannot wrap before the data

@@ -27,7 +27,9 @@ static_assert(sizeof(tpm_log_record) == 9);
 void install_tpm_event_log(void);
 
 // Size in bytes of a crypto-agile event, measured with the digest sizes
-// that the log's Spec ID header event lists; 0 when the header is not one,
+// that the log's Spec ID header event lists; 0 when the header is not one
+// (its algorithm list, of at most 16 entries, must fit in its own event
+// data),
 // the event uses an algorithm it does not list, the event is empty (type
 // and data size 0) or its size does not fit in 32 bits.
 uint32_t agile_event_size(const void *event, const void *header);

@@ -244,6 +244,8 @@ TEST_F(tpm_log, AgileEventSizeNeedsAMatchingSpecIdHeader)
         {"header signature differs", true, 32 + 14, '4'},
         {"header signature without its NUL", true, 32 + 15, ' '},
         {"header lists no algorithm", true, 56, 0},
+        // Its data (37 bytes) ends one byte short of a two-entry list.
+        {"header's list runs past its data", true, 28, 28 + 2 * 4 - 1},
         {"event digest count differs", false, 8, 3},
         {"event uses an unlisted algorithm", false, 12 + 22, 0x12},
     };
@@ -253,6 +255,24 @@ TEST_F(tpm_log, AgileEventSizeNeedsAMatchingSpecIdHeader)
         (b.in_header ? h : e)[b.offset] = b.value;
         EXPECT_EQ(agile_event_size(e.data(), h.data()), 0u);
     }
+
+    // Sixteen algorithms are a log; seventeen are not.
+    for (uint32_t count : {16u, 17u}) {
+        SCOPED_TRACE(count);
+        std::vector<std::pair<uint16_t, uint16_t>> banks, digests;
+        for (uint16_t id = 1; id <= count; id++) {
+            banks.push_back({id, 1});
+            digests.push_back({id, 1});
+        }
+        tcg_log many;
+        many.spec_id_header(banks).agile_event(3, 1, digests, 0);
+        EXPECT_EQ(agile_event_size(many.last(), many.first()), count == 16 ? 12 + 16 * 3 + 4 : 0u);
+    }
+
+    // A list that ends exactly at the header's data still measures.
+    std::vector<uint8_t> exact = header;
+    exact[28] = 28 + 2 * 4;
+    EXPECT_EQ(agile_event_size(event.data(), exact.data()), size);
 
     // An event with type 0 and no data is the end of a log.
     tcg_log empty;
