@@ -43,7 +43,6 @@ import operator
 import os
 import re
 import shutil
-import socket
 import struct
 import subprocess
 import sys
@@ -55,7 +54,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 from machines import MACHINES  # noqa: E402
-from halt_check import run_until_halt  # noqa: E402
+from halt_check import free_port, run_until_halt  # noqa: E402
 
 TRAMP_MAGIC = b"TRMP"
 TRAMP_R0, TRAMP_R1, TRAMP_R2, TRAMP_ENTRY, TRAMP_FLAGS = 0x08, 0x0C, 0x10, 0x14, 0x18
@@ -261,12 +260,6 @@ def start_swtpm(tmp: str) -> list:
         raise HarnessError("swtpm did not create its socket")
     return ["-chardev", f"socket,id=chrtpm,path={sock}", "-tpmdev", "emulator,id=tpm0,chardev=chrtpm",
             "-device", "tpm-tis-device,tpmdev=tpm0"]
-
-
-def free_port() -> int:
-    with socket.socket() as sock:
-        sock.bind(("127.0.0.1", 0))
-        return sock.getsockname()[1]
 
 
 def stop_once(cmd: list, address: int, commands: list, timeout: float):
