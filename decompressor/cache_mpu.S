@@ -2,74 +2,72 @@
  * Cache routines of the protection-unit classes: ARM940T-style (separate
  * instruction and data sides) and ARM740T-style (one unified cache).
  * Region 7 covers the whole 4 GiB, cacheable, bufferable, full access.
- *
- * Entered from cache_op_dispatch with r4 = kernel_dest (bit 0 =
- * caches_off_flag), r9 = MIDR, lr = return. No stack, no memory; r4, r6,
- * r7, r8, sp, the mode, the masks and the SPSR kept.
+ * Every routine here keeps the cache routine contract of cache_dispatch.S
+ * and uses no memory at all.
  */
+#include "common/arm_registers.h"
 #include "decompressor/startup.h"
-#include "decompressor/cache_defs.h"
-
-#define REGION_4G_ENABLED	0x3f	/* base 0, size 2^(0x1f + 1), enable */
-#define REGION_7_BIT		0x80
-#define REGION_7_FULL_ACCESS	0xc000
 
 	.arm
 	.syntax	unified
 	.text
 
 /*
- * mpu_v4_on
- * Clobbers r0.
+ * mpu_v4_on: region 7 over 4 GiB on both sides, then the unit, the caches
+ * and the write buffer on.
+ * In, Out, Preserved, Mode: cache routine.
+ * Clobbered: r0.
  */
 	.global	mpu_v4_on
 	.type	mpu_v4_on, %function
 mpu_v4_on:
-	mov	r0, #REGION_4G_ENABLED
-	mcr	p15, 0, r0, c6, c7, 0	@ region 7, data
-	mcr	p15, 0, r0, c6, c7, 1	@ region 7, instruction
-	mov	r0, #REGION_7_BIT
-	mcr	p15, 0, r0, c2, c0, 0	@ cacheable, data
-	mcr	p15, 0, r0, c2, c0, 1	@ cacheable, instruction
-	mcr	p15, 0, r0, c3, c0, 0	@ bufferable
-	mov	r0, #REGION_7_FULL_ACCESS
-	mcr	p15, 0, r0, c5, c0, 1	@ access, instruction
-	mcr	p15, 0, r0, c5, c0, 0	@ access, data
+	mov	r0, #PU_REGION_4G_ENABLED
+	cp15_write r0, PU_REGION7_DATA
+	cp15_write r0, PU_REGION7_INSN
+	mov	r0, #PU_REGION7_BIT
+	cp15_write r0, PU_CACHEABLE_DATA
+	cp15_write r0, PU_CACHEABLE_INSN
+	cp15_write r0, PU_BUFFERABLE
+	mov	r0, #PU_REGION7_FULL_ACCESS
+	cp15_write r0, PU_ACCESS_INSN
+	cp15_write r0, PU_ACCESS_DATA
 	mov	r0, #0
-	mcr	p15, 0, r0, c7, c10, 4	@ drain the write buffer
-	mcr	p15, 0, r0, c7, c5, 0	@ invalidate the instruction cache
-	mcr	p15, 0, r0, c7, c6, 0	@ invalidate the data cache
-	mrc	p15, 0, r0, c1, c0, 0
-	orr	r0, r0, #(CR_M | CR_C | CR_W | CR_D)
-	orr	r0, r0, #CR_I
-	mcr	p15, 0, r0, c1, c0, 0
+	dsb_cp15 r0
+	cp15_write r0, ICIALLU
+	cp15_write r0, DCACHE_INVALIDATE
+	cp15_read r0, SCTLR
+	orr	r0, r0, #(SCTLR_M | SCTLR_C | SCTLR_W | SCTLR_CP15BEN)
+	orr	r0, r0, #SCTLR_I
+	cp15_write r0, SCTLR
 	mov	r0, #0
-	mcr	p15, 0, r0, c7, c5, 0	@ invalidate the instruction cache
-	mcr	p15, 0, r0, c7, c6, 0	@ invalidate the data cache
+	cp15_write r0, ICIALLU
+	cp15_write r0, DCACHE_INVALIDATE
 	mov	pc, lr
 	.size	mpu_v4_on, . - mpu_v4_on
 
 /*
- * mpu_v3_on
- * Clobbers r0.
+ * mpu_v3_on: region 7 over 4 GiB, then the unit, the cache and the write
+ * buffer on.
+ * In, Out, Preserved, Mode: cache routine.
+ * Clobbered: r0.
  */
 	.global	mpu_v3_on
 	.type	mpu_v3_on, %function
 mpu_v3_on:
-	mov	r0, #REGION_4G_ENABLED
-	mcr	p15, 0, r0, c6, c7, 0	@ region 7
-	mov	r0, #REGION_7_BIT
-	mcr	p15, 0, r0, c2, c0, 0	@ cacheable
-	mcr	p15, 0, r0, c3, c0, 0	@ bufferable
-	mov	r0, #REGION_7_FULL_ACCESS
-	mcr	p15, 0, r0, c5, c0, 0	@ access
+	mov	r0, #PU_REGION_4G_ENABLED
+	cp15_write r0, PU_REGION7_DATA
+	mov	r0, #PU_REGION7_BIT
+	cp15_write r0, PU_CACHEABLE_DATA
+	cp15_write r0, PU_BUFFERABLE
+	mov	r0, #PU_REGION7_FULL_ACCESS
+	cp15_write r0, PU_ACCESS_DATA
 	mov	r0, #0
-	mcr	p15, 0, r0, c7, c0, 0	@ invalidate the cache
-	mrc	p15, 0, r0, c1, c0, 0
-	orr	r0, r0, #(CR_M | CR_C | CR_W)
-	mcr	p15, 0, r0, c1, c0, 0
+	cp15_write r0, ARM740T_CACHE_INVALIDATE
+	cp15_read r0, SCTLR
+	orr	r0, r0, #(SCTLR_M | SCTLR_C | SCTLR_W)
+	cp15_write r0, SCTLR
 	mov	r0, #0
-	mcr	p15, 0, r0, c7, c0, 0	@ invalidate the cache
+	cp15_write r0, ARM740T_CACHE_INVALIDATE
 	mov	pc, lr
 	.size	mpu_v3_on, . - mpu_v3_on
 
@@ -77,38 +75,40 @@ mpu_v3_on:
  * mpu_v4_off, mpu_v3_off: protection unit, data cache and write buffer
  * off; the instruction cache stays on. The caches are invalidated without
  * a write-back: the caller has cleaned what must reach memory.
- * Clobber r0.
+ * In, Out, Preserved, Mode: cache routine.
+ * Clobbered: r0.
  */
 	.section .stretch.2_cache_off, "ax"
 	.global	mpu_v4_off
 	.type	mpu_v4_off, %function
 mpu_v4_off:
-	mrc	p15, 0, r0, c1, c0, 0
-	bic	r0, r0, #(CR_M | CR_C | CR_W)
-	mcr	p15, 0, r0, c1, c0, 0
+	cp15_read r0, SCTLR
+	bic	r0, r0, #(SCTLR_M | SCTLR_C | SCTLR_W)
+	cp15_write r0, SCTLR
 	mov	r0, #0
-	mcr	p15, 0, r0, c7, c10, 4	@ drain the write buffer
-	mcr	p15, 0, r0, c7, c6, 0	@ invalidate the data cache
-	mcr	p15, 0, r0, c7, c5, 0	@ invalidate the instruction cache
+	dsb_cp15 r0
+	cp15_write r0, DCACHE_INVALIDATE
+	cp15_write r0, ICIALLU
 	mov	pc, lr
 	.size	mpu_v4_off, . - mpu_v4_off
 
 	.global	mpu_v3_off
 	.type	mpu_v3_off, %function
 mpu_v3_off:
-	mrc	p15, 0, r0, c1, c0, 0
-	bic	r0, r0, #(CR_M | CR_C | CR_W)
-	mcr	p15, 0, r0, c1, c0, 0
+	cp15_read r0, SCTLR
+	bic	r0, r0, #(SCTLR_M | SCTLR_C | SCTLR_W)
+	cp15_write r0, SCTLR
 	mov	r0, #0
-	mcr	p15, 0, r0, c7, c0, 0	@ invalidate the cache
+	cp15_write r0, ARM740T_CACHE_INVALIDATE
 	mov	pc, lr
 	.size	mpu_v3_off, . - mpu_v3_off
 
 /*
  * mpu_v4_flush: clean and invalidate every data-cache entry by index
  * (segments 7-0, entries 63-0: 512 operations) before the instruction
- * cache is invalidated.
- * Clobbers r0-r2; nothing with caches_off_flag set.
+ * cache is invalidated; nothing with caches_off_flag set.
+ * In, Out, Preserved, Mode: cache routine.
+ * Clobbered: r0-r2, flags.
  */
 	.section .stretch.3_cache_flush, "ax"
 	.global	mpu_v4_flush
@@ -119,21 +119,22 @@ mpu_v4_flush:
 	mov	r1, #(7 << 5)		@ segment
 1:	mov	r0, #(63 << 26)		@ entry
 2:	orr	r2, r0, r1
-	mcr	p15, 0, r2, c7, c14, 2	@ clean and invalidate by index
+	cp15_write r2, DCACHE_CLEAN_INVALIDATE_INDEX
 	subs	r0, r0, #(1 << 26)
 	bcs	2b
 	subs	r1, r1, #(1 << 5)
 	bcs	1b
 	mov	r0, #0
-	mcr	p15, 0, r0, c7, c5, 0	@ invalidate the instruction cache
-	mcr	p15, 0, r0, c7, c10, 4	@ drain the write buffer
+	cp15_write r0, ICIALLU
+	dsb_cp15 r0
 	mov	pc, lr
 	.size	mpu_v4_flush, . - mpu_v4_flush
 
 /*
  * mpu_v3_flush: the unified cache holds no dirty data worth a pass of its
- * own; it is invalidated.
- * Clobbers r0; nothing with caches_off_flag set.
+ * own; it is invalidated. Nothing with caches_off_flag set.
+ * In, Out, Preserved, Mode: cache routine.
+ * Clobbered: r0, flags.
  */
 	.global	mpu_v3_flush
 	.type	mpu_v3_flush, %function
@@ -141,6 +142,6 @@ mpu_v3_flush:
 	tst	r4, #CACHES_OFF_FLAG
 	movne	pc, lr
 	mov	r0, #0
-	mcr	p15, 0, r0, c7, c0, 0	@ invalidate the cache
+	cp15_write r0, ARM740T_CACHE_INVALIDATE
 	mov	pc, lr
 	.size	mpu_v3_flush, . - mpu_v3_flush

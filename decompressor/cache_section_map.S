@@ -2,6 +2,7 @@
  * The flat translation table of the MMU classes and the step that loads it
  * and turns the MMU on.
  */
+#include "common/arm_registers.h"
 #include "decompressor/cache_defs.h"
 
 	.arm
@@ -13,10 +14,12 @@
  * 256 MiB window above the table's 256 KiB boundary, and the two MiB
  * holding this code, get the cacheable attributes; every other section is
  * uncached (0xc12).
- * In:  r4 = kernel_dest (bit 0 ignored), r1 = attributes (0x1e or 0x0e).
- * Out: r0 = table address.
+ * In:        r4 = kernel_dest (bit 0 ignored), r1 = attributes (0x1e or
+ *            0x0e), lr = return.
+ * Out:       r0 = table address.
  * Preserved: r4, r6-r9, r12, sp, lr.
  * Clobbered: r1-r3, r5, r10, r11, flags.
+ * Mode:      cache routine (cache_dispatch.S); MMU off.
  *
  * A window that would reach past 4 GiB ends with the table's last entry
  * (no wrap to MiB 0); a window base above the last MiB boundary gives an
@@ -57,23 +60,28 @@ build_section_map:
 	orrlo	r11, r10, r5, lsl #20
 	strlo	r11, [r0, r5, lsl #2]
 	mov	pc, lr
+	.size	build_section_map, . - build_section_map
 
 /*
  * load_tables_and_enable: TTBR0, DACR (all managers) and the control
  * register. The writes and the read-back share one 32-byte block, and the
  * return depends on the value read back, so it cannot complete early.
- * In:  r0 = table address, r1 = control value (M, C and W are added).
- * Preserved: everything but r1, r2.
+ * In:        r0 = table address, r1 = control value (M, C and W are
+ *            added), lr = return.
+ * Out:       nothing.
+ * Preserved: every register but those clobbered.
+ * Clobbered: r1, r2.
+ * Mode:      cache routine (cache_dispatch.S); MMU off.
  */
 	.balign	32
 	.global	load_tables_and_enable
 	.type	load_tables_and_enable, %function
 load_tables_and_enable:
-	orr	r1, r1, #(CR_M | CR_C | CR_W)
-	mcr	p15, 0, r0, c2, c0, 0	@ TTBR0
-	mvn	r2, #0
-	mcr	p15, 0, r2, c3, c0, 0	@ DACR: every domain manager
-	mcr	p15, 0, r1, c1, c0, 0
-	mrc	p15, 0, r1, c1, c0, 0
+	orr	r1, r1, #(SCTLR_M | SCTLR_C | SCTLR_W)
+	cp15_write r0, TTBR0
+	mvn	r2, #~DACR_ALL_MANAGER
+	cp15_write r2, DACR
+	cp15_write r1, SCTLR
+	cp15_read r1, SCTLR
 	add	pc, lr, r1, lsr #32	@ lsr #32 gives 0
 	.size	load_tables_and_enable, . - load_tables_and_enable

@@ -1,13 +1,11 @@
 /*
  * Cache and MMU routines of the ARMv6 row (parts 0xb00-0xbff that report
- * architecture 7, e.g. ARM1136). Its off routine is mmu_v4_off.
- *
- * Entered from cache_op_dispatch with r4 = kernel_dest (bit 0 =
- * caches_off_flag), r9 = MIDR, lr = return. No stack, no memory but
- * section_map; r4, r6, r7, r8, sp, the mode, the masks and the SPSR kept.
+ * architecture 7, e.g. ARM1136). Its off routine is mmu_v4_off. Every
+ * routine here keeps the cache routine contract of cache_dispatch.S.
  */
-#include "decompressor/startup.h"
+#include "common/arm_registers.h"
 #include "decompressor/cache_defs.h"
+#include "decompressor/startup.h"
 
 	.arm
 	.syntax	unified
@@ -16,22 +14,24 @@
 /*
  * mmu_v6_on: alignment checking off and unaligned access support on,
  * then everything mmu_v4_on does.
- * Clobbers r0-r3, r5, r10-r12.
+ * In, Out, Preserved, Mode: cache routine.
+ * Clobbered: r0-r3, r5, r10-r12, flags.
  */
 	.global	mmu_v6_on
 	.type	mmu_v6_on, %function
 mmu_v6_on:
-	mrc	p15, 0, r0, c1, c0, 0
-	bic	r0, r0, #CR_A
-	orr	r0, r0, #CR_U
-	mcr	p15, 0, r0, c1, c0, 0
+	cp15_read r0, SCTLR
+	bic	r0, r0, #SCTLR_A
+	orr	r0, r0, #SCTLR_U
+	cp15_write r0, SCTLR
 	b	mmu_v4_on
 	.size	mmu_v6_on, . - mmu_v6_on
 
 /*
  * v6_flush: whole-cache clean and invalidate. With caches_off_flag set
  * only the instruction-cache invalidation and the drain run.
- * Clobbers r2.
+ * In, Out, Preserved, Mode: cache routine.
+ * Clobbered: r2, flags.
  */
 	.section .stretch.3_cache_flush, "ax"
 	.global	v6_flush
@@ -39,9 +39,9 @@ mmu_v6_on:
 v6_flush:
 	mov	r2, #0
 	tst	r4, #CACHES_OFF_FLAG
-	mcreq	p15, 0, r2, c7, c14, 0	@ clean and invalidate the data cache
-	mcr	p15, 0, r2, c7, c5, 0	@ invalidate the instruction cache
-	mcreq	p15, 0, r2, c7, c15, 0	@ clean and invalidate the unified cache
-	mcr	p15, 0, r2, c7, c10, 4	@ drain the write buffer
+	cp15_write r2, DCACHE_CLEAN_INVALIDATE, eq
+	cp15_write r2, ICIALLU
+	cp15_write r2, UCACHE_CLEAN_INVALIDATE, eq
+	dsb_cp15 r2
 	mov	pc, lr
 	.size	v6_flush, . - v6_flush

@@ -3,13 +3,7 @@
  */
 #pragma once
 
-#define PSR_MODE_MASK		0x1f
-#define PSR_MODE_USR		0x10
-#define PSR_MODE_SVC		0x13
-#define PSR_MODE_HYP		0x1a
-#define PSR_F			0x40
-#define PSR_I			0x80
-#define PSR_A			0x100
+#include "common/arm_registers.h"
 
 #define ANGEL_ENTER_SVC		0x17
 #define ANGEL_SWI		0x123456
@@ -25,11 +19,6 @@
 #define HYP_OP_SET_VECTOR_BASE	0
 #define HYP_OP_BRANCH		1
 #define HYP_BAD_CALL		0x0badca11
-
-#define HSCTLR_M		0x1
-#define HSCTLR_C		0x4
-#define HSCTLR_TE		0x40000000
-#define SCTLR_M			0x1
 
 #ifdef __ASSEMBLER__
 
