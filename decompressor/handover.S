@@ -2,17 +2,24 @@
  * The hand-over to the kernel: directly in the mode the start-up runs in,
  * or, when the image was entered in HYP mode, through a hypervisor call
  * into handover_vectors so that the kernel starts in HYP mode.
- *
- * In (all three entries): r4 = kernel_dest (bit 0 clear), r7 = machine
- * number, r8 = boot-data pointer; SPSR mode field = the entry mode.
- * Never returns.
  */
+#include "common/arm_registers.h"
 #include "decompressor/startup.h"
 
 	.arm
 	.syntax	unified
 	.section .stretch.4_handover, "ax"
 
+/*
+ * hand_over: enters the kernel in the mode the image was entered in.
+ * In:        r4 = kernel_dest (bit 0 clear), r7 = machine number, r8 =
+ *            boot-data pointer; SPSR mode field = the entry mode; caches
+ *            and MMU off.
+ * Out:       never returns.
+ * Preserved: r4, r7, r8 until the kernel's entry.
+ * Clobbered: every other register.
+ * Mode:      SVC, or HYP on UEFI re-entry with the HYP MMU on.
+ */
 	.global	hand_over
 	.type	hand_over, %function
 hand_over:
@@ -29,9 +36,11 @@ hand_over:
 	hvc	#0
 	LEAVE_VIRT
 	b	.
+	.size	hand_over, . - hand_over
 
 	.balign	32
 	.global	handover_vectors
+	.type	handover_vectors, %function
 handover_vectors:
 	b	.			@ reset
 	b	.			@ undefined instruction
@@ -41,8 +50,17 @@ handover_vectors:
 	b	jump_to_kernel		@ hypervisor trap from a lower mode
 	b	.			@ IRQ
 	b	.			@ FIQ
+	.size	handover_vectors, . - handover_vectors
 
-/* r0 = 0, r1 = machine number, r2 = boot data; A32 entry at kernel_dest. */
+/*
+ * jump_to_kernel: the kernel's entry in A32 state at kernel_dest.
+ * In:        r4 = kernel_dest, r7 = machine number, r8 = boot-data pointer.
+ * Out:       never returns; the kernel gets r0 = 0, r1 = machine number,
+ *            r2 = boot data.
+ * Preserved: r3-r12, sp.
+ * Clobbered: r0-r2.
+ * Mode:      the kernel's: SVC, or HYP.
+ */
 	.global	jump_to_kernel
 	.type	jump_to_kernel, %function
 jump_to_kernel:
@@ -50,15 +68,25 @@ jump_to_kernel:
 	mov	r1, r7
 	mov	r2, r8
 	mov	pc, r4
+	.size	jump_to_kernel, . - jump_to_kernel
 
-/* The firmware's HYP translation goes off right before the jump. */
+/*
+ * hyp_mmu_off_then_jump: the firmware's HYP translation goes off right
+ * before the jump.
+ * In:        as jump_to_kernel.
+ * Out:       never returns.
+ * Preserved: r3-r12, sp.
+ * Clobbered: r0-r2.
+ * Mode:      HYP.
+ */
 	.global	hyp_mmu_off_then_jump
 	.type	hyp_mmu_off_then_jump, %function
 hyp_mmu_off_then_jump:
 	ENTER_VIRT
-	mrc	p15, 4, r0, c1, c0, 0	@ HSCTLR
+	cp15_read r0, HSCTLR
 	bic	r0, r0, #(HSCTLR_M | HSCTLR_C)
-	mcr	p15, 4, r0, c1, c0, 0
-	isb
+	cp15_write r0, HSCTLR
+	isb_v7
 	LEAVE_VIRT
 	b	jump_to_kernel
+	.size	hyp_mmu_off_then_jump, . - hyp_mmu_off_then_jump

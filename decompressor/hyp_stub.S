@@ -3,17 +3,8 @@
  * reach HYP mode again to move the HYP vector base and to enter the kernel
  * in HYP mode.
  */
+#include "common/arm_registers.h"
 #include "decompressor/startup.h"
-
-#define HDCR_HPMN_MASK		0x1f
-#define SCTLR_CP15BEN		(1 << 5)
-#define SCTLR_ITD		(1 << 7)
-#define SCTLR_SED		(1 << 8)
-#define SCTLR_WXN		(1 << 19)
-#define SCTLR_UWXN		(1 << 20)
-#define ID_PFR1_GIC_MASK	0xf0000000
-#define ICC_HSRE_SRE		(1 << 0)
-#define ICC_HSRE_ENABLE		(1 << 3)
 
 	.arm
 	.syntax	unified
@@ -23,9 +14,11 @@
  * hyp_stub_setup: in HYP mode, puts the HYP registers into a state that
  * traps nothing and installs stub_vector_table; in any other mode returns
  * at once having changed nothing.
- * In: nothing. Out: nothing.
+ * In:        lr = return.
+ * Out:       nothing.
  * Preserved: r0-r9, r12, sp and every system register outside HYP mode.
- * Clobbered: r10, r11, the condition flags.
+ * Clobbered: r10, r11, flags.
+ * Mode:      any; acts in HYP mode only.
  */
 	.global	hyp_stub_setup
 	.type	hyp_stub_setup, %function
@@ -36,48 +29,54 @@ hyp_stub_setup:
 	movne	pc, lr
 	ENTER_VIRT
 	adr	r10, stub_vector_table
-	mcr	p15, 4, r10, c12, c0, 0	@ HVBAR
+	cp15_write r10, HVBAR
 	mov	r10, #0
-	mcr	p15, 4, r10, c1, c1, 0	@ HCR: no traps of the lower modes
-	mcr	p15, 4, r10, c1, c1, 2	@ HCPTR: no coprocessor traps
-	mcr	p15, 4, r10, c1, c1, 3	@ HSTR: no system-register traps
-	mcr	p15, 4, r10, c1, c0, 0	@ HSCTLR: MMU, caches off; A32, LE
+	cp15_write r10, HCR		@ no traps of the lower modes
+	cp15_write r10, HCPTR		@ no coprocessor traps
+	cp15_write r10, HSTR		@ no system-register traps
+	cp15_write r10, HSCTLR		@ MMU, caches off; A32, LE
 	/* HDCR: only HPMN, the counters left to the lower modes, survives. */
-	mrc	p15, 4, r10, c1, c1, 1
+	cp15_read r10, HDCR
 	and	r10, r10, #HDCR_HPMN_MASK
-	mcr	p15, 4, r10, c1, c1, 1
+	cp15_write r10, HDCR
 	/* SCTLR of the lower modes: CP15 barriers on; IT, SETEND and the
 	   write-implies-never controls off. */
-	mrc	p15, 0, r10, c1, c0, 0
+	cp15_read r10, SCTLR
 	orr	r10, r10, #SCTLR_CP15BEN
 	bic	r10, r10, #(SCTLR_ITD | SCTLR_SED)
 	bic	r10, r10, #(SCTLR_WXN | SCTLR_UWXN)
-	mcr	p15, 0, r10, c1, c0, 0
+	cp15_write r10, SCTLR
 	/* The lower modes read the real identification values. */
-	mrc	p15, 0, r10, c0, c0, 0	@ MIDR
-	mcr	p15, 4, r10, c0, c0, 0	@ VPIDR
-	mrc	p15, 0, r11, c0, c0, 5	@ MPIDR
-	mcr	p15, 4, r11, c0, c0, 5	@ VMPIDR
+	cp15_read r10, MIDR
+	cp15_write r10, VPIDR
+	cp15_read r11, MPIDR
+	cp15_write r11, VMPIDR
 	/* GIC CPU interface with system registers: let HYP use them, and
 	   clear the virtual interface's control once they are on. */
-	mrc	p15, 0, r10, c0, c1, 1	@ ID_PFR1
+	cp15_read r10, ID_PFR1
 	tst	r10, #ID_PFR1_GIC_MASK
 	beq	1f
-	mrc	p15, 4, r10, c12, c9, 5	@ ICC_HSRE
+	cp15_read r10, ICC_HSRE
 	orr	r10, r10, #(ICC_HSRE_SRE | ICC_HSRE_ENABLE)
-	mcr	p15, 4, r10, c12, c9, 5
-	isb
-	mrc	p15, 4, r10, c12, c9, 5
+	cp15_write r10, ICC_HSRE
+	isb_v7
+	cp15_read r10, ICC_HSRE
 	tst	r10, #ICC_HSRE_SRE
 	movne	r10, #0
-	mcrne	p15, 4, r10, c12, c11, 0	@ ICH_HCR
-1:	isb
+	cp15_write r10, ICH_HCR, ne
+1:	isb_v7
 	LEAVE_VIRT
 	mov	pc, lr
+	.size	hyp_stub_setup, . - hyp_stub_setup
 
 /*
  * hyp_set_vector_base: hypervisor-call operation 0.
- * In: r0 = new HYP vector base. Clobbers r0, r1.
+ * In:        r0 = new HYP vector base (32-byte aligned), lr = return.
+ * Out:       nothing (the call's result 0 is dropped).
+ * Preserved: r2-r12, sp, lr.
+ * Clobbered: r0, r1.
+ * Mode:      a mode below HYP with the stub installed; called in HYP mode
+ *            itself, the call is taken at slot 2 of the current table.
  */
 	.global	hyp_set_vector_base
 	.type	hyp_set_vector_base, %function
@@ -88,9 +87,11 @@ hyp_set_vector_base:
 	hvc	#0
 	LEAVE_VIRT
 	mov	pc, lr
+	.size	hyp_set_vector_base, . - hyp_set_vector_base
 
 	.balign	32
 	.global	stub_vector_table
+	.type	stub_vector_table, %function
 stub_vector_table:
 	b	.
 	b	.
@@ -100,17 +101,24 @@ stub_vector_table:
 	b	hyp_call_handler	@ hypervisor trap from a lower mode
 	b	.
 	b	.
+	.size	stub_vector_table, . - stub_vector_table
 
 /*
  * hyp_call_handler: entered through slot 5 only.
- * In: r0 = operation, r1 = argument. Out: r0 = result. Uses r0, r1 only.
+ * In:        r0 = operation, r1 = argument; SPSR_hyp and ELR_hyp = the
+ *            caller's.
+ * Out:       r0 = result (operation 1 does not return).
+ * Preserved: r2-r12, the caller's sp and lr.
+ * Clobbered: r0.
+ * Mode:      HYP.
  */
+	.type	hyp_call_handler, %function
 hyp_call_handler:
 	ENTER_VIRT
 	cmp	r0, #HYP_OP_SET_VECTOR_BASE
 	bne	1f
-	mcr	p15, 4, r1, c12, c0, 0	@ HVBAR
-	isb
+	cp15_write r1, HVBAR
+	isb_v7
 	mov	r0, #0
 	eret
 1:	cmp	r0, #HYP_OP_BRANCH
@@ -119,10 +127,16 @@ hyp_call_handler:
 	eret
 	LEAVE_VIRT
 	.ltorg
+	.size	hyp_call_handler, . - hyp_call_handler
 
 /*
  * hyp_branch_to: hypervisor-call operation 1; does not return while the
- * stub is installed. In: r0 = address (bit 0 selects Thumb). Clobbers r0, r1.
+ * stub is installed.
+ * In:        r0 = address (bit 0 selects Thumb), lr = return.
+ * Out:       continues at the address in HYP mode.
+ * Preserved: r2-r12, sp, lr.
+ * Clobbered: r0, r1.
+ * Mode:      a mode below HYP with the stub installed.
  */
 	.global	hyp_branch_to
 	.type	hyp_branch_to, %function
@@ -133,3 +147,4 @@ hyp_branch_to:
 	hvc	#0
 	LEAVE_VIRT
 	mov	pc, lr
+	.size	hyp_branch_to, . - hyp_branch_to

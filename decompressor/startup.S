@@ -13,6 +13,7 @@
  *   SPSR of the current mode: its mode field is the entry mode
  * r6 carries the relocation offset across the clean that follows the copy.
  */
+#include "common/arm_registers.h"
 #include "decompressor/startup.h"
 #include "image/end_marker.h"
 
@@ -21,9 +22,12 @@
 	.section .startup, "ax"
 
 /*
- * boot_entry: reached from the header's branch, in any mode, MMU off.
- * In:  r1 = machine type, r2 = boot-data pointer (r0 ignored).
- * Never returns.
+ * boot_entry: reached from the header's branch.
+ * In:        r1 = machine type, r2 = boot-data pointer (r0 ignored).
+ * Out:       never returns.
+ * Preserved: nothing the caller could see again.
+ * Clobbered: every register; from here on the start-up state above.
+ * Mode:      any, MMU off.
  */
 	.global	boot_entry
 	.type	boot_entry, %function
@@ -83,11 +87,18 @@ boot_entry:
 	blo	check_placement
 3:	bl	enable_caches
 	/* fall through */
+	.size	boot_entry, . - boot_entry
 
 /*
  * check_placement: decides whether the decoded kernel could overwrite code
  * or data still needed; if so copies the image above the kernel's end and
  * restarts here in the copy. The sums use kernel_dest as held, flag included.
+ * In:        the start-up state (r4, r7, r8).
+ * Out:       goes on at fixup_and_decode, here or in the copy.
+ * Preserved: r4, r7, r8; r6 = relocation offset after a copy.
+ * Clobbered: every other register; sp = stack_top.
+ * Mode:      SVC, or the firmware's on UEFI re-entry (which does not come
+ *            here).
  */
 	.global	check_placement
 	.type	check_placement, %function
@@ -151,11 +162,18 @@ check_placement:
 	adr	r0, check_placement
 	add	r0, r0, r6
 	mov	pc, r0			@ restart in the copy
+	.size	check_placement, . - check_placement
 
 /*
  * fixup_and_decode: common continuation of both start paths. Rebases the
  * global offset table, clears BSS, decodes the kernel, cleans it out of the
  * caches, turns caches and MMU off and hands over.
+ * In:        the start-up state (r4, r7, r8), sp = stack_top.
+ * Out:       never returns: goes on at hand_over.
+ * Preserved: r4 (caches_off_flag cleared), r7, r8.
+ * Clobbered: every other register.
+ * Mode:      SVC on the boot-loader path; the firmware's SVC or HYP on
+ *            UEFI re-entry.
  */
 	.global	fixup_and_decode
 	.type	fixup_and_decode, %function
@@ -199,10 +217,21 @@ fixup_and_decode:
 	bl	clean_caches_range
 	bl	disable_caches
 	b	hand_over
+	.size	fixup_and_decode, . - fixup_and_decode
 
+/*
+ * kernel_does_not_fit: the fatal end of a kernel that would run past 4 GiB.
+ * In:        sp = stack_top.
+ * Out:       never returns.
+ * Preserved: nothing.
+ * Clobbered: r0 and what halt_with_message uses.
+ * Mode:      any.
+ */
+	.type	kernel_does_not_fit, %function
 kernel_does_not_fit:
 	adr	r0, kernel_does_not_fit_text
 	b	halt_with_message
+	.size	kernel_does_not_fit, . - kernel_does_not_fit
 kernel_does_not_fit_text:
 	.asciz	"Kernel does not fit below 4 GiB"
 

@@ -1,17 +1,25 @@
 /*
- * uefi_reentry: the continuation the EFI stub enters once, after it has
- * left boot services. The image runs where the firmware loaded it.
- *
- * In:  r0 = kernel_dest, r1 = device tree, r2 = the tree's size in bytes;
- *      SVC or HYP mode, MMU on or off.
- * Never returns. r6 holds the tree size until the tree has been cleaned.
+ * The continuation the EFI stub enters once, after it has left boot
+ * services. The image runs where the firmware loaded it.
  */
+#include "common/arm_registers.h"
 #include "decompressor/startup.h"
 
 	.arm
 	.syntax	unified
 	.section .stretch.5_uefi_reentry, "ax"
 
+/*
+ * uefi_reentry: cleans its own cache code and the tree, settles the mode,
+ * marks the caches off when the MMU is, and goes on to fixup_and_decode.
+ * In:        r0 = kernel_dest, r1 = device tree, r2 = the tree's size in
+ *            bytes.
+ * Out:       never returns.
+ * Preserved: nothing the caller could see again.
+ * Clobbered: every register; r6 holds the tree size until the tree has
+ *            been cleaned.
+ * Mode:      SVC or HYP, MMU on or off, the firmware's interrupt masks.
+ */
 	.global	uefi_reentry
 	.type	uefi_reentry, %function
 uefi_reentry:
@@ -31,18 +39,18 @@ uefi_reentry:
 	cmp	r0, #PSR_MODE_HYP
 	bne	3f
 	ENTER_VIRT
-	mrc	p15, 4, r0, c1, c0, 0	@ HSCTLR
+	cp15_read r0, HSCTLR
 	tst	r0, #HSCTLR_M
 	beq	1f
 	/* HYP MMU on: stay in HYP on the firmware's translation. Exceptions
 	   taken to HYP must run A32 code: the hand-over enters slot 2. */
 	bic	r0, r0, #HSCTLR_TE
-	mcr	p15, 4, r0, c1, c0, 0
+	cp15_write r0, HSCTLR
 	adr	r0, handover_vectors_address
 	ldr	r1, [r0]
 	add	r0, r0, r1
-	mcr	p15, 4, r0, c12, c0, 0	@ HVBAR
-	isb
+	cp15_write r0, HVBAR
+	isb_v7
 	b	4f
 
 	/* HYP MMU off: install the stub and drop to SVC like the boot path. */
@@ -61,7 +69,7 @@ uefi_reentry:
 	b	4f
 	LEAVE_VIRT
 
-3:	mrc	p15, 0, r0, c1, c0, 0	@ SCTLR
+3:	cp15_read r0, SCTLR
 	tst	r0, #SCTLR_M
 	orreq	r4, r4, #CACHES_OFF_FLAG
 
@@ -72,6 +80,7 @@ uefi_reentry:
 	ADDRESS_OF sp, stack_top
 	mvn	r7, #0			@ machine number: all ones
 	b	fixup_and_decode
+	.size	uefi_reentry, . - uefi_reentry
 
 	.balign	4
 handover_vectors_address:

@@ -8,7 +8,7 @@ namespace {
 
 bool in_hyp_mode(uint32_t cpsr)
 {
-    return (cpsr & CPSR_MODE_MASK) == CPSR_MODE_HYP;
+    return (cpsr & PSR_MODE_MASK) == PSR_MODE_HYP;
 }
 
 uint32_t read_control_register(uint32_t cpsr)
@@ -31,7 +31,7 @@ EFI_STATUS check_cpu_and_record_state(void)
     const uint32_t cpsr = read_cpsr();
     const uint32_t control = read_control_register(cpsr);
     log_message(LOG_INFO "Entering in %s mode with MMU %sabled\n", in_hyp_mode(cpsr) ? "HYP" : "SVC",
-                (control & 1) ? "en" : "dis");
+                (control & SCTLR_M) ? "en" : "dis");   // HSCTLR_M is the same bit
 
     EFI_BOOT_SERVICES *bs = system_table->BootServices;
     void *record = nullptr;
