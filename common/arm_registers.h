@@ -187,7 +187,7 @@
     "mcr " CP15_STRING_(coproc) ", " CP15_STRING_(opc1) ", %0, " CP15_STRING_(crn) ", "          \
         CP15_STRING_(crm) ", " CP15_STRING_(opc2)
 /* Inline-assembly text that reads the register into %0, or writes %0. */
-#define CP15_READ(reg) CP15_MRC_(reg)
-#define CP15_WRITE(reg) CP15_MCR_(reg)
+#define CP15_READ(...) CP15_MRC_(__VA_ARGS__)
+#define CP15_WRITE(...) CP15_MCR_(__VA_ARGS__)
 
 #endif

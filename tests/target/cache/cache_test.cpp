@@ -2,7 +2,6 @@
 
 namespace {
 
-constexpr uint32_t kRowSize = 20;
 constexpr uint32_t kModeAndMasks = 0x1ff;
 constexpr uint32_t kSpsrDuringCall = 0x6000001f;   // flags and SYS mode: any value
 
@@ -15,17 +14,17 @@ uint32_t ram_base()
     return reinterpret_cast<uintptr_t>(image_base) - 0x10000;
 }
 
-uint32_t row_for_midr(uint32_t midr)
+cache_row::Row row_for_midr(uint32_t midr)
 {
     const uint32_t row = row_address_for_midr(midr);
-    return (row - reinterpret_cast<uintptr_t>(cpu_cache_ops_table)) / kRowSize + 1;
+    return cache_row::Row((row - reinterpret_cast<uintptr_t>(cpu_cache_ops_table)) / CPU_CACHE_ROW_SIZE + 1);
 }
 
-bool expect_core_row(const uint32_t *rows, const char *program)
+bool expect_core_row(const cache_row::Row *rows, const char *program)
 {
     const uint32_t midr = cp15::read_midr();
-    const uint32_t row = row_for_midr(midr);
-    for (const uint32_t *r = rows; *r; r++)
+    const cache_row::Row row = row_for_midr(midr);
+    for (const cache_row::Row *r = rows; *r != cache_row::none; r++)
         if (*r == row)
             return true;
     test_print("FAIL: this core (MIDR ");
@@ -74,7 +73,7 @@ void check_clean_and_disable(uint32_t kernel_dest, uint32_t off_clears)
     run_operation(disable_caches, kernel_dest);
     const uint32_t off = cp15::read_control();
     expect_bits(off, 0, off_clears, "control bits disable_caches clears");
-    expect_equal(off & cr::I, on & cr::I, "instruction cache left as it was");
+    expect_equal(off & SCTLR_I, on & SCTLR_I, "instruction cache left as it was");
     expect_equal(off | off_clears, on | off_clears, "disable_caches changes no other bit");
     uint32_t bad = 0;
     for (uint32_t i = 0; i < words; i++)
@@ -86,10 +85,10 @@ void check_flagged_clean_skips_work(uint32_t kernel_dest, bool has_always_steps)
 {
     const uint32_t start = reinterpret_cast<uintptr_t>(pattern_buffer);
     const CacheCall call = run_operation(clean_caches_range, kernel_dest | kCachesOffFlag, start, start + 64);
-    const uint32_t row = row_for_midr(cp15::read_midr());
+    const uint32_t *row = reinterpret_cast<const uint32_t *>(row_address_for_midr(cp15::read_midr()));
     expect_equal(call.regs[0], start, "flagged clean: r0 untouched");
     expect_equal(call.regs[1], start + 64, "flagged clean: r1 untouched");
-    expect_equal(call.regs[3], cpu_cache_ops_table[(row - 1) * 5 + 1], "flagged clean: r3 untouched");
+    expect_equal(call.regs[3], row[1], "flagged clean: r3 untouched (the row's id mask)");
     expect_equal(call.regs[5], kMarker | 5, "flagged clean: r5 untouched");
     if (!has_always_steps)
         expect_equal(call.regs[2], call.return_address, "flagged clean: r2 untouched");

@@ -3,6 +3,8 @@
 // shares.
 #pragma once
 
+#include "common/arm_registers.h"
+#include "decompressor/cache_rows.h"
 #include "tests/target/common/target_test.h"
 
 #include <stddef.h>
@@ -39,47 +41,52 @@ extern char test_program_end[];
 constexpr uint32_t kMarker = 0xc0de0000;
 
 namespace cp15 {
-#define CP15_ACCESSOR(name, crn, crm, opc2)                                          \
-    inline uint32_t read_##name()                                                    \
-    {                                                                                \
-        uint32_t v;                                                                  \
-        asm volatile("mrc p15, 0, %0, " #crn ", " #crm ", " #opc2 : "=r"(v));        \
-        return v;                                                                    \
-    }                                                                                \
-    inline void write_##name(uint32_t v)                                             \
-    {                                                                                \
-        asm volatile("mcr p15, 0, %0, " #crn ", " #crm ", " #opc2 ::"r"(v) : "memory"); \
+#define CP15_ACCESSOR(name, reg)                                                             \
+    inline uint32_t read_##name()                                                            \
+    {                                                                                        \
+        uint32_t v;                                                                          \
+        asm volatile(CP15_READ(reg) : "=r"(v));                                              \
+        return v;                                                                            \
+    }                                                                                        \
+    inline void write_##name(uint32_t v)                                                     \
+    {                                                                                        \
+        asm volatile(CP15_WRITE(reg) ::"r"(v) : "memory");                                   \
     }
-CP15_ACCESSOR(midr, c0, c0, 0)
-CP15_ACCESSOR(ctr, c0, c0, 1)
-CP15_ACCESSOR(id_mmfr0, c0, c1, 4)
-CP15_ACCESSOR(control, c1, c0, 0)
-CP15_ACCESSOR(ttbr0, c2, c0, 0)
-CP15_ACCESSOR(ttbcr, c2, c0, 2)
-CP15_ACCESSOR(dacr, c3, c0, 0)
-// Protection unit of the ARM940T kind.
-CP15_ACCESSOR(data_cacheable, c2, c0, 0)
-CP15_ACCESSOR(insn_cacheable, c2, c0, 1)
-CP15_ACCESSOR(bufferable, c3, c0, 0)
-CP15_ACCESSOR(data_access, c5, c0, 0)
-CP15_ACCESSOR(insn_access, c5, c0, 1)
-CP15_ACCESSOR(region7, c6, c7, 0)
+CP15_ACCESSOR(midr, MIDR)
+CP15_ACCESSOR(ctr, CTR)
+CP15_ACCESSOR(id_mmfr0, ID_MMFR0)
+CP15_ACCESSOR(control, SCTLR)
+CP15_ACCESSOR(ttbr0, TTBR0)
+CP15_ACCESSOR(ttbcr, TTBCR)
+CP15_ACCESSOR(dacr, DACR)
+CP15_ACCESSOR(data_cacheable, PU_CACHEABLE_DATA)
+CP15_ACCESSOR(insn_cacheable, PU_CACHEABLE_INSN)
+CP15_ACCESSOR(bufferable, PU_BUFFERABLE)
+CP15_ACCESSOR(data_access, PU_ACCESS_DATA)
+CP15_ACCESSOR(insn_access, PU_ACCESS_INSN)
+CP15_ACCESSOR(region7, PU_REGION7_DATA)
 #undef CP15_ACCESSOR
 } // namespace cp15
 
-namespace cr {
-constexpr uint32_t M = 1u << 0, A = 1u << 1, C = 1u << 2, W = 1u << 3, P = 1u << 4, D = 1u << 5;
-constexpr uint32_t I = 1u << 12, RR = 1u << 14, U = 1u << 22, TRE = 1u << 28;
-} // namespace cr
+// The rows of cpu_cache_ops_table by name, numbered from 1 in the
+// dispatcher's order; none ends a list of rows.
+namespace cache_row {
+enum Row : uint32_t {
+    none,
+#define CPU_CACHE_ROW(name, ...) name,
+    CPU_CACHE_ROWS
+#undef CPU_CACHE_ROW
+};
+} // namespace cache_row
 
 constexpr uint32_t kCachesOffFlag = 1;
 
 // RAM base of a program that QEMU's -kernel loaded at RAM base + 0x10000.
 uint32_t ram_base();
-// 1-based row of cpu_cache_ops_table that the search takes for midr.
-uint32_t row_for_midr(uint32_t midr);
-// Fails unless the running core's row is one of rows (0-terminated).
-bool expect_core_row(const uint32_t *rows, const char *program);
+// The row of cpu_cache_ops_table that the search takes for midr.
+cache_row::Row row_for_midr(uint32_t midr);
+// Fails unless the running core's row is one of rows (ended by none).
+bool expect_core_row(const cache_row::Row *rows, const char *program);
 
 // Runs an operation through cache_call and checks the register contract:
 // r4, r7, r8, sp, mode and masks and SPSR kept; r6 too for disable/clean.

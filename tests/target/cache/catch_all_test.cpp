@@ -22,7 +22,8 @@ void check_nothing_changed(void (*operation)(void), const char *what)
 
 int test_main(void)
 {
-    static const uint32_t rows[] = {19, 1, 2, 7, 0};
+    static const cache_row::Row rows[] = {cache_row::catch_all, cache_row::pre_arm7, cache_row::arm7_no_thumb,
+                                          cache_row::arm7_family, cache_row::none};
     if (!expect_core_row(rows, "catch_all"))
         return test_failures();
     const uint32_t kernel_dest = ram_base() + 0x8000;

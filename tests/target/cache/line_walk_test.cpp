@@ -39,10 +39,10 @@ void check_range(const RangeCase &c, uint32_t line)
 
 int test_main(void)
 {
-    static const uint32_t rows[] = {18, 0};
+    static const cache_row::Row rows[] = {cache_row::cpuid, cache_row::none};
     if (!expect_core_row(rows, "line_walk"))
         return test_failures();
-    const uint32_t log2_line = ((cp15::read_ctr() >> 16) & 0xf) + 2;
+    const uint32_t log2_line = ((cp15::read_ctr() & CTR_DMINLINE_MASK) >> CTR_DMINLINE_SHIFT) + 2;
     const uint32_t line = 1u << log2_line;
     test_print("  data-cache line: ");
     test_print_hex(line);

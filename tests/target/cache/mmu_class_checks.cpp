@@ -37,7 +37,7 @@ void check_one_placement(const MmuClass &mmu, uint32_t kernel_dest, const char *
     cp15::write_control((cp15::read_control() & ~mmu.on_sets) | mmu.on_clears);
     uint32_t ttbcr_before = 0;
     if (mmu.sets_ttbcr) {
-        cp15::write_ttbcr(0x37);   // PD1, PD0, N = 7
+        cp15::write_ttbcr(TTBCR_PD1 | TTBCR_PD0 | TTBCR_N_MASK);
         ttbcr_before = cp15::read_ttbcr();
     }
 
@@ -48,8 +48,8 @@ void check_one_placement(const MmuClass &mmu, uint32_t kernel_dest, const char *
     expect_equal(cp15::read_dacr(), mmu.dacr, "DACR");
     if (mmu.sets_ttbcr) {
         const uint32_t ttbcr = cp15::read_ttbcr();
-        expect_equal(ttbcr & 0x80000017, 0, "TTBCR: EAE, PD0 and N cleared");
-        expect_equal(ttbcr & 0x20, ttbcr_before & 0x20, "TTBCR: PD1 kept");
+        expect_equal(ttbcr & (TTBCR_EAE | TTBCR_PD0 | TTBCR_N_MASK), 0, "TTBCR: EAE, PD0 and N cleared");
+        expect_equal(ttbcr & TTBCR_PD1, ttbcr_before & TTBCR_PD1, "TTBCR: PD1 kept");
     }
     const uint32_t code_mib = reinterpret_cast<uintptr_t>(build_section_map) >> 20;
     check_section_map(table, code_mib, mmu.attributes, what);

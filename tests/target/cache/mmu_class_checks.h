@@ -8,7 +8,7 @@
 // Plain values only: a pointer in a constant initialiser would be a
 // link-time address, and the program runs wherever it was loaded.
 struct MmuClass {
-    uint32_t rows[6];          // rows the program's cores take, 0-terminated
+    cache_row::Row rows[12];   // rows the program's cores take, ended by none
     uint32_t attributes;       // 0x1e before ARMv7, 0x0e on ARMv7
     uint32_t on_sets;          // control bits enable must set
     uint32_t on_clears;        // control bits enable must clear (preset first)

@@ -55,7 +55,7 @@ int test_main(void)
     const uintptr_t copy = 0xfff10000;
     const uintptr_t size = reinterpret_cast<uintptr_t>(test_program_end) - reinterpret_cast<uintptr_t>(image_base);
     memcpy(reinterpret_cast<void *>(copy), image_base, size);
-    asm volatile("mcr p15, 0, %0, c7, c5, 0" ::"r"(0) : "memory");   // fresh fetches of the copy
+    asm volatile(CP15_WRITE(ICIALLU) ::"r"(0) : "memory");   // fresh fetches of the copy
     const uintptr_t copied_routine = copy + (here - reinterpret_cast<uintptr_t>(image_base));
     table = build_at(0x40208000, copied_routine);
     check_section_map(table, 4095, 0x0e, "code in the last MiB");

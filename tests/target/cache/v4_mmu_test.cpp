@@ -7,9 +7,10 @@ extern "C" void mmu_v4_flush(void);
 
 namespace {
 
-bool row_uses_mmu_v4_flush(uint32_t row)
+bool row_uses_mmu_v4_flush(cache_row::Row row)
 {
-    return row == 8 || row == 9 || row == 10 || row == 14 || row == 15;
+    using namespace cache_row;
+    return row == sa110 || row == sa1110 || row == marvell_69x || row == armv4t || row == armv5te;
 }
 
 // mmu_v4_flush reads one word per line over twice the data-cache size
@@ -20,10 +21,10 @@ void check_eviction_window()
     const uint32_t ctr = cp15::read_ctr();
     uint32_t size = 0x10000, line = 32;
     if (ctr != cp15::read_midr()) {
-        size = 0x400u << ((ctr >> 18) & 7);
-        if (ctr & (1u << 14))
+        size = 0x400u << ((ctr & CTR_DSIZE_MASK) >> CTR_DSIZE_SHIFT);
+        if (ctr & CTR_DSIZE_M)
             size += size / 2;
-        line = 8u << ((ctr >> 12) & 3);
+        line = 8u << ((ctr & CTR_DLEN_MASK) >> CTR_DLEN_SHIFT);
     }
     test_print("  eviction window: ");
     test_print_hex(size);
@@ -41,22 +42,20 @@ void check_eviction_window()
 int test_main(void)
 {
     MmuClass mmu = {
-        .rows = {3, 6, 8, 9, 10, 11},
+        .rows = {cache_row::arm720t, cache_row::arm926ejs, cache_row::sa110, cache_row::sa1110,
+                 cache_row::marvell_69x, cache_row::marvell_8xx, cache_row::marvell_v5te, cache_row::fa526,
+                 cache_row::armv4t, cache_row::armv5te, cache_row::armv5tej},
         .attributes = 0x1e,
-        .on_sets = cr::M | cr::C | cr::W | cr::P | cr::D | cr::I | cr::RR,
+        .on_sets = SCTLR_M | SCTLR_C | SCTLR_W | SCTLR_P | SCTLR_CP15BEN | SCTLR_I | SCTLR_RR,
         .on_clears = 0,
-        .off_clears = cr::M | cr::C | cr::W,
+        .off_clears = SCTLR_M | SCTLR_C | SCTLR_W,
         .dacr = 0xffffffff,
         .sets_ttbcr = false,
         .flush_has_always_steps = false,
     };
-    static const uint32_t more_rows[] = {12, 13, 14, 15, 16, 0};
-    const uint32_t row = row_for_midr(cp15::read_midr());
-    for (const uint32_t *r = more_rows; *r; r++)
-        if (row == *r)
-            mmu.rows[0] = row;
-    if (row == 13)   // mmu_fa526_on sets only I of the optional bits
-        mmu.on_sets = cr::M | cr::C | cr::W | cr::I;
+    const cache_row::Row row = row_for_midr(cp15::read_midr());
+    if (row == cache_row::fa526)   // mmu_fa526_on sets only I of the optional bits
+        mmu.on_sets = SCTLR_M | SCTLR_C | SCTLR_W | SCTLR_I;
     run_mmu_class_checks(mmu, "v4_mmu");
     if (row_uses_mmu_v4_flush(row))
         check_eviction_window();

@@ -4,11 +4,11 @@
 int test_main(void)
 {
     const MmuClass mmu = {
-        .rows = {17},
+        .rows = {cache_row::armv6},
         .attributes = 0x1e,
-        .on_sets = cr::M | cr::C | cr::W | cr::P | cr::D | cr::I | cr::RR | cr::U,
-        .on_clears = cr::A,
-        .off_clears = cr::M | cr::C | cr::W,
+        .on_sets = SCTLR_M | SCTLR_C | SCTLR_W | SCTLR_P | SCTLR_CP15BEN | SCTLR_I | SCTLR_RR | SCTLR_U,
+        .on_clears = SCTLR_A,
+        .off_clears = SCTLR_M | SCTLR_C | SCTLR_W,
         .dacr = 0xffffffff,
         .sets_ttbcr = false,
         .flush_has_always_steps = true,

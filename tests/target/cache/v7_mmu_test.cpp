@@ -8,22 +8,22 @@ namespace {
 // cores of the row, with no ISB instruction, this takes the CP15 barrier.)
 void check_flagged_clean_sets_cp15ben()
 {
-    cp15::write_control(cp15::read_control() & ~cr::D);
+    cp15::write_control(cp15::read_control() & ~SCTLR_CP15BEN);
     run_operation(clean_caches_range, ram_base() + 0x8000 + kCachesOffFlag, 0, 0x100);
-    expect_bits(cp15::read_control(), cr::D, 0, "CP15BEN after a flagged clean");
+    expect_bits(cp15::read_control(), SCTLR_CP15BEN, 0, "CP15BEN after a flagged clean");
 }
 
 } // namespace
 
 int test_main(void)
 {
-    expect_true((cp15::read_id_mmfr0() & 0xf) != 0, "the core has a VMSA");
+    expect_true((cp15::read_id_mmfr0() & ID_MMFR0_VMSA_MASK) != 0, "the core has a VMSA");
     const MmuClass mmu = {
-        .rows = {18},
+        .rows = {cache_row::cpuid},
         .attributes = 0x0e,
-        .on_sets = cr::M | cr::C | cr::W | cr::P | cr::D | cr::I | cr::RR | cr::U,
-        .on_clears = cr::A | cr::TRE,
-        .off_clears = cr::M | cr::C,
+        .on_sets = SCTLR_M | SCTLR_C | SCTLR_W | SCTLR_P | SCTLR_CP15BEN | SCTLR_I | SCTLR_RR | SCTLR_U,
+        .on_clears = SCTLR_A | SCTLR_TRE,
+        .off_clears = SCTLR_M | SCTLR_C,
         .dacr = 0xfffffffd,
         .sets_ttbcr = true,
         .flush_has_always_steps = true,

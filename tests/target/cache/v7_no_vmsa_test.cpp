@@ -4,19 +4,19 @@
 
 int test_main(void)
 {
-    static const uint32_t rows[] = {18, 0};
+    static const cache_row::Row rows[] = {cache_row::cpuid, cache_row::none};
     if (!expect_core_row(rows, "v7_no_vmsa"))
         return test_failures();
-    expect_equal(cp15::read_id_mmfr0() & 0xf, 0, "the core has no VMSA");
+    expect_equal(cp15::read_id_mmfr0() & ID_MMFR0_VMSA_MASK, 0, "the core has no VMSA");
 
     const uint32_t kernel_dest = ram_base() + 0x8000;
     volatile uint32_t *table = reinterpret_cast<volatile uint32_t *>(kernel_dest - 0x4000);
     for (uint32_t i = 0; i < 4096; i++)
         table[i] = 0x5eed0000 + i;
 
-    const uint32_t sets = cr::C | cr::W | cr::P | cr::D | cr::I | cr::RR | cr::U;
-    const uint32_t clears = cr::M | cr::A | cr::TRE;
-    cp15::write_control((cp15::read_control() & ~sets) | cr::A | cr::TRE);
+    const uint32_t sets = SCTLR_C | SCTLR_W | SCTLR_P | SCTLR_CP15BEN | SCTLR_I | SCTLR_RR | SCTLR_U;
+    const uint32_t clears = SCTLR_M | SCTLR_A | SCTLR_TRE;
+    cp15::write_control((cp15::read_control() & ~sets) | SCTLR_A | SCTLR_TRE);
     run_operation(enable_caches, kernel_dest);
     expect_bits(cp15::read_control(), sets, clears, "control bits after enable_caches");
     uint32_t touched = 0;
@@ -24,11 +24,11 @@ int test_main(void)
         touched += table[i] != 0x5eed0000 + i;
     expect_equal(touched, 0, "words of the table area written");
 
-    check_clean_and_disable(kernel_dest, cr::M | cr::C);
+    check_clean_and_disable(kernel_dest, SCTLR_M | SCTLR_C);
 
-    cp15::write_control(cp15::read_control() & ~cr::D);
+    cp15::write_control(cp15::read_control() & ~SCTLR_CP15BEN);
     run_operation(clean_caches_range, kernel_dest + kCachesOffFlag, 0, 0x100);
-    expect_bits(cp15::read_control(), cr::D, 0, "CP15BEN after a flagged clean");
+    expect_bits(cp15::read_control(), SCTLR_CP15BEN, 0, "CP15BEN after a flagged clean");
     check_flagged_clean_skips_work(kernel_dest, true);
     return test_failures();
 }
