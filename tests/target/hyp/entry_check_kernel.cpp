@@ -12,8 +12,7 @@ namespace {
 
 using namespace entry_test;
 
-constexpr uint32_t kHcrTsc = 1u << 19;
-constexpr uint32_t kMasks = psr::a | psr::i | psr::f;
+constexpr uint32_t kMasks = PSR_A | PSR_I | PSR_F;
 
 // The pattern the harness wrote below kernel_dest survives only when the
 // image never ran enable_caches.
@@ -30,21 +29,21 @@ void check_hyp_entry(const volatile Mailbox *mb)
 {
     const uint32_t hsctlr = read_hsctlr();
     const uint32_t spsr = read_spsr();
-    expect_equal(hsctlr & (ctl::m | ctl::c), 0, "HSCTLR M and C clear");
+    expect_equal(hsctlr & (HSCTLR_M | HSCTLR_C), 0, "HSCTLR M and C clear");
     expect_equal(read_hvbar(), mb->handover_vectors, "HVBAR = handover_vectors");
     if (mb->entry == Entry::uefi_reentry_mmu_on) {
         // Stayed in HYP: the hand-over's call came from HYP (slot 2), on
         // the firmware's HSCTLR with TE cleared; no stub, no own caches.
-        expect_equal(spsr & psr::mode_mask, psr::hyp, "hypervisor call made in HYP mode");
-        expect_equal(hsctlr, mb->hsctlr & ~(ctl::te | ctl::m | ctl::c),
+        expect_equal(spsr & PSR_MODE_MASK, PSR_MODE_HYP, "hypervisor call made in HYP mode");
+        expect_equal(hsctlr, mb->hsctlr & ~(HSCTLR_TE | HSCTLR_M | HSCTLR_C),
                      "HSCTLR: the firmware's, TE, M and C cleared");
-        expect_equal(read_hcr(), kHcrTsc, "HCR as the firmware left it");
+        expect_equal(read_hcr(), HCR_TSC, "HCR as the firmware left it");
         expect_true(!caches_turned_on_by_image(mb->kernel_dest), "caches_off_flag stayed clear");
         return;
     }
     // The stub ran, the image worked in SVC with A, I and F masked and
     // came back through slot 5.
-    expect_equal(spsr & (psr::mode_mask | kMasks), psr::svc | kMasks,
+    expect_equal(spsr & (PSR_MODE_MASK | kMasks), PSR_MODE_SVC | kMasks,
                  "hypervisor call made from SVC mode with A, I, F masked");
     expect_equal(hsctlr, 0, "HSCTLR all clear (stub)");
     expect_equal(read_hcr(), 0, "HCR cleared (stub)");
@@ -55,7 +54,7 @@ void check_svc_entry(const volatile Mailbox *mb)
 {
     const uint32_t masks = entry_registers[3] & kMasks;
     if (mb->entry == Entry::boot_entry) {
-        expect_equal(masks, (mb->cpsr & psr::a) | psr::i | psr::f, "I, F masked, A as it was");
+        expect_equal(masks, (mb->cpsr & PSR_A) | PSR_I | PSR_F, "I, F masked, A as it was");
         expect_true(caches_turned_on_by_image(mb->kernel_dest), "the image turned the caches on");
         return;
     }
@@ -82,14 +81,14 @@ int test_main(void)
     expect_equal(entry_registers[1], mb->machine_number, "r1 = machine number");
     expect_equal(entry_registers[2], mb->tree, "r2 = the tree's address");
     expect_equal(reinterpret_cast<uint32_t>(&test_entry), mb->kernel_dest, "entered at kernel_dest");
-    expect_equal(entry_registers[3] & 0x20, 0, "A32 state");
-    expect_equal(read_sctlr() & (ctl::m | ctl::c), 0, "SCTLR M and C clear");
+    expect_equal(entry_registers[3] & PSR_T, 0, "A32 state");
+    expect_equal(read_sctlr() & (SCTLR_M | SCTLR_C), 0, "SCTLR M and C clear");
 
-    const uint32_t mode = entry_registers[3] & psr::mode_mask;
-    expect_equal(mode, mb->hyp ? psr::hyp : psr::svc, "mode at the kernel entry");
-    if (mode == psr::hyp)
+    const uint32_t mode = entry_registers[3] & PSR_MODE_MASK;
+    expect_equal(mode, mb->hyp ? PSR_MODE_HYP : PSR_MODE_SVC, "mode at the kernel entry");
+    if (mode == PSR_MODE_HYP)
         check_hyp_entry(mb);
-    else if (mode == psr::svc)
+    else if (mode == PSR_MODE_SVC)
         check_svc_entry(mb);
     return test_failures();
 }

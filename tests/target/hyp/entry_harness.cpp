@@ -24,7 +24,6 @@ namespace {
 using namespace entry_test;
 
 constexpr uint32_t kImageMagic = 0x016f2818;
-constexpr uint32_t kHcrTsc = 1u << 19;
 
 uint32_t read_be32(uint32_t address)
 {
@@ -68,7 +67,7 @@ void fill_section_map_room(uint32_t kernel_dest)
 
 int run_entry_case(Entry entry)
 {
-    const bool hyp = (entry_registers[3] & psr::mode_mask) == psr::hyp;
+    const bool hyp = (entry_registers[3] & PSR_MODE_MASK) == PSR_MODE_HYP;
     const bool reentry = entry != Entry::boot_entry;
     const bool mmu_on = entry == Entry::uefi_reentry_mmu_on;
     const uint32_t tree = entry_registers[2];
@@ -95,13 +94,13 @@ int run_entry_case(Entry entry)
     unmask_exceptions();
     if (hyp) {
         // Values the stub would clear, so the kernel can tell whether it ran.
-        write_hcr(kHcrTsc);
+        write_hcr(HCR_TSC);
         write_hvbar(0);
         if (mmu_on) {
             build_hyp_table();
             hyp_mmu_on(kHypTableAddress);
         } else {
-            write_hsctlr(read_hsctlr() | ctl::i);
+            write_hsctlr(read_hsctlr() | HSCTLR_I);
         }
         mb->hsctlr = read_hsctlr();
     } else {

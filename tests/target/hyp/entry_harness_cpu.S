@@ -1,5 +1,7 @@
 // Processor set-up of the entry harness: the firmware's translation in
 // HYP or SVC mode, the interrupt masks it leaves, and the jump.
+#include "common/arm_registers.h"
+
     .syntax unified
     .arm
     .arch   armv7-a
@@ -14,20 +16,20 @@
     .global hyp_mmu_on
 hyp_mmu_on:
     ldr     r1, =0x000004ff
-    mcr     p15, 4, r1, c10, c2, 0  @ HMAIR0
+    cp15_write r1, HMAIR0
     ldr     r1, =0x80003500         @ inner shareable, write-back walks
-    mcr     p15, 4, r1, c2, c0, 2   @ HTCR
+    cp15_write r1, HTCR
     mov     r1, #0
-    mcrr    p15, 4, r0, r1, c2      @ HTTBR
-    isb
-    mcr     p15, 4, r0, c8, c7, 0   @ TLBIALLH
-    dsb
-    isb
-    mrc     p15, 4, r1, c1, c0, 0   @ HSCTLR
-    ldr     r2, =0x40001005         @ TE, I, C, M
+    cp15_write64 r0, r1, HTTBR
+    isb_v7
+    cp15_write r0, TLBIALLH
+    dsb_v7
+    isb_v7
+    cp15_read r1, HSCTLR
+    ldr     r2, =(HSCTLR_TE | HSCTLR_I | HSCTLR_C | HSCTLR_M)
     orr     r1, r1, r2
-    mcr     p15, 4, r1, c1, c0, 0
-    isb
+    cp15_write r1, HSCTLR
+    isb_v7
     mov     pc, lr
     .ltorg
 
@@ -37,19 +39,19 @@ hyp_mmu_on:
     .global svc_mmu_on
 svc_mmu_on:
     mov     r1, #0
-    mcr     p15, 0, r1, c2, c0, 2   @ TTBCR: short descriptors, TTBR0 only
-    mcr     p15, 0, r0, c2, c0, 0   @ TTBR0
-    ldr     r1, =0x55555555
-    mcr     p15, 0, r1, c3, c0, 0   @ DACR
+    cp15_write r1, TTBCR            @ short descriptors, TTBR0 only
+    cp15_write r0, TTBR0
+    ldr     r1, =0x55555555         @ every domain client
+    cp15_write r1, DACR
     mov     r1, #0
-    mcr     p15, 0, r1, c8, c7, 0   @ TLBIALL
-    dsb
-    isb
-    mrc     p15, 0, r1, c1, c0, 0
-    orr     r1, r1, #0x1000
-    orr     r1, r1, #0x5
-    mcr     p15, 0, r1, c1, c0, 0
-    isb
+    cp15_write r1, TLBIALL
+    dsb_v7
+    isb_v7
+    cp15_read r1, SCTLR
+    orr     r1, r1, #SCTLR_I
+    orr     r1, r1, #(SCTLR_C | SCTLR_M)
+    cp15_write r1, SCTLR
+    isb_v7
     mov     pc, lr
     .ltorg
 
@@ -58,7 +60,7 @@ svc_mmu_on:
     .global unmask_exceptions
 unmask_exceptions:
     mrs     r0, cpsr
-    bic     r0, r0, #0x1c0
+    bic     r0, r0, #(PSR_A | PSR_I | PSR_F)
     msr     cpsr_xc, r0
     mov     pc, lr
 

@@ -7,6 +7,7 @@
     .arch_extension virt
     .text
 
+#include "common/arm_registers.h"
 #include "decompressor/startup.h"
 
 #define ALT_MARKER      0xa1a1ab1e
@@ -20,9 +21,9 @@ drop_to_svc:
     mov     r2, sp
     mov     r3, lr
     mrs     r0, cpsr
-    bic     r0, r0, #0x1f
-    orr     r0, r0, #0x13
-    orr     r0, r0, #0x1c0
+    bic     r0, r0, #PSR_MODE_MASK
+    orr     r0, r0, #PSR_MODE_SVC
+    orr     r0, r0, #(PSR_A | PSR_I | PSR_F)
     msr     spsr_cxsf, r0
     adr     r1, 1f
     msr     elr_hyp, r1
@@ -147,8 +148,8 @@ alt_vector_table:
     b       .
     b       .
 alt_call_handler:
-    mcr     p15, 4, r1, c12, c0, 0  @ HVBAR
-    isb
+    cp15_write r1, HVBAR
+    isb_v7
     ldr     r0, =ALT_MARKER
     eret
     .ltorg
@@ -189,23 +190,23 @@ thumb_probe_address:
     .global probe_read_state
 probe_read_state:
     ADDRESS_OF   r0, hyp_snapshot
-    mrc     p15, 4, r1, c12, c0, 0  @ HVBAR
+    cp15_read r1, HVBAR
     str     r1, [r0, #0]
-    mrc     p15, 4, r1, c1, c1, 0   @ HCR
+    cp15_read r1, HCR
     str     r1, [r0, #4]
-    mrc     p15, 4, r1, c1, c1, 2   @ HCPTR
+    cp15_read r1, HCPTR
     str     r1, [r0, #8]
-    mrc     p15, 4, r1, c1, c1, 3   @ HSTR
+    cp15_read r1, HSTR
     str     r1, [r0, #12]
-    mrc     p15, 4, r1, c1, c0, 0   @ HSCTLR
+    cp15_read r1, HSCTLR
     str     r1, [r0, #16]
-    mrc     p15, 4, r1, c1, c1, 1   @ HDCR
+    cp15_read r1, HDCR
     str     r1, [r0, #20]
-    mrc     p15, 4, r1, c0, c0, 0   @ VPIDR
+    cp15_read r1, VPIDR
     str     r1, [r0, #24]
-    mrc     p15, 4, r1, c0, c0, 5   @ VMPIDR
+    cp15_read r1, VMPIDR
     str     r1, [r0, #28]
-    mrc     p15, 0, r1, c1, c0, 0   @ SCTLR
+    cp15_read r1, SCTLR
     str     r1, [r0, #32]
     mrs     r1, cpsr
     str     r1, [r0, #36]

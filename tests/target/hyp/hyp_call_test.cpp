@@ -31,14 +31,8 @@ constexpr uint32_t kAltMarker = 0xa1a1ab1e;
 constexpr uint32_t kProbeArmMark = 0x0a32a32a;
 constexpr uint32_t kProbeThumbMark = 0x7b1d;
 
-constexpr uint32_t kHcrTwi = 1u << 13;
-constexpr uint32_t kHcrTsc = 1u << 19;
-constexpr uint32_t kHcptrTta = 1u << 20;
-constexpr uint32_t kHstrT15 = 1u << 15;
-constexpr uint32_t kHdcrTpm = 1u << 6;
-constexpr uint32_t kIchHcrTc = 1u << 10;
-constexpr uint32_t kSctlrStubSets = ctl::cp15ben;
-constexpr uint32_t kSctlrStubClears = ctl::itd | ctl::sed | ctl::wxn | ctl::uwxn;
+constexpr uint32_t kSctlrStubSets = SCTLR_CP15BEN;
+constexpr uint32_t kSctlrStubClears = SCTLR_ITD | SCTLR_SED | SCTLR_WXN | SCTLR_UWXN;
 
 uint32_t address(const void *p) { return reinterpret_cast<uint32_t>(p); }
 
@@ -63,12 +57,12 @@ struct Marks {
 Marks set_marks()
 {
     write_hvbar(address(alt_vector_table));
-    write_hcr(kHcrTwi | kHcrTsc);
-    write_hcptr(kHcptrTta);
-    write_hstr(kHstrT15);
-    write_hsctlr(read_hsctlr() | ctl::i);
+    write_hcr(HCR_TWI | HCR_TSC);
+    write_hcptr(HCPTR_TTA);
+    write_hstr(HSTR_T15);
+    write_hsctlr(read_hsctlr() | HSCTLR_I);
     // HPMN = 2 and a trap bit above it.
-    write_hdcr((read_hdcr() & ~0x1fu) | kHdcrTpm | 2);
+    write_hdcr((read_hdcr() & ~HDCR_HPMN_MASK) | HDCR_TPM | 2);
     write_sctlr((read_sctlr() & ~kSctlrStubSets) | kSctlrStubClears);
     write_vpidr(0x12345678);
     write_vmpidr(0x80000f0f);
@@ -79,8 +73,8 @@ void check_gic_branch_before(bool gic_sysregs)
 {
     if (!gic_sysregs)
         return;
-    write_ich_hcr(kIchHcrTc);
-    expect_equal(read_ich_hcr() & kIchHcrTc, kIchHcrTc, "ICH_HCR mark set");
+    write_ich_hcr(ICH_HCR_TC);
+    expect_equal(read_ich_hcr() & ICH_HCR_TC, ICH_HCR_TC, "ICH_HCR mark set");
 }
 
 void check_gic_branch_after(bool gic_sysregs)
@@ -92,16 +86,16 @@ void check_gic_branch_after(bool gic_sysregs)
         return;
     }
     test_print("GIC system registers: present\n");
-    expect_equal(read_icc_hsre() & 9, 9, "ICC_HSRE SRE and Enable set");
+    expect_equal(read_icc_hsre() & (ICC_HSRE_SRE | ICC_HSRE_ENABLE), ICC_HSRE_SRE | ICC_HSRE_ENABLE, "ICC_HSRE SRE and Enable set");
     expect_equal(read_ich_hcr(), 0, "ICH_HCR cleared");
 }
 
 // In HYP mode: every register the stub owns takes its documented value.
 void check_setup_in_hyp()
 {
-    const bool gic_sysregs = (read_id_pfr1() & 0xf0000000) != 0;
+    const bool gic_sysregs = (read_id_pfr1() & ID_PFR1_GIC_MASK) != 0;
     const Marks marks = set_marks();
-    expect_true((marks.hdcr & ~0x1fu) != 0, "HDCR mark above bits 4:0 stuck");
+    expect_true((marks.hdcr & ~HDCR_HPMN_MASK) != 0, "HDCR mark above bits 4:0 stuck");
     expect_true((marks.sctlr & kSctlrStubClears) != 0, "SCTLR marks stuck");
     check_gic_branch_before(gic_sysregs);
 
@@ -112,7 +106,7 @@ void check_setup_in_hyp()
     expect_equal(read_hcptr(), 0, "HCPTR");
     expect_equal(read_hstr(), 0, "HSTR");
     expect_equal(read_hsctlr(), 0, "HSCTLR");
-    expect_equal(read_hdcr(), marks.hdcr & 0x1f, "HDCR keeps bits 4:0 only");
+    expect_equal(read_hdcr(), marks.hdcr & HDCR_HPMN_MASK, "HDCR keeps bits 4:0 only");
     expect_equal(read_sctlr(), (marks.sctlr | kSctlrStubSets) & ~kSctlrStubClears,
                  "SCTLR: CP15BEN set, ITD SED WXN UWXN clear, rest kept");
     expect_equal(read_vpidr(), read_midr(), "VPIDR = MIDR");
@@ -124,20 +118,20 @@ void check_setup_in_hyp()
 void check_setup_after_drop()
 {
     write_vpidr(0x12345678);
-    write_hcr(kHcrTsc);
+    write_hcr(HCR_TSC);
     const HypState before = {read_hvbar(), read_hcr(), read_hcptr(), read_hstr(),
                              read_hsctlr(), read_hdcr(), read_vpidr(), read_vmpidr(),
                              read_sctlr() | kSctlrStubClears, 0};
     write_sctlr(before.sctlr);
     const uint32_t sctlr_marked = read_sctlr();
     drop_to_svc();
-    expect_equal(read_cpsr() & psr::mode_mask, psr::svc, "in SVC after the drop");
+    expect_equal(read_cpsr() & PSR_MODE_MASK, PSR_MODE_SVC, "in SVC after the drop");
 
     expect_equal(call_setup_checked(), 0, "registers changed by hyp_stub_setup in SVC");
     expect_equal(read_sctlr(), sctlr_marked, "SCTLR untouched outside HYP");
 
     const HypState after = read_hyp_state_from_svc();
-    expect_equal(after.cpsr & psr::mode_mask, psr::hyp, "probe ran in HYP");
+    expect_equal(after.cpsr & PSR_MODE_MASK, PSR_MODE_HYP, "probe ran in HYP");
     expect_equal(after.hvbar, before.hvbar, "HVBAR untouched outside HYP");
     expect_equal(after.hcr, before.hcr, "HCR untouched outside HYP");
     expect_equal(after.hcptr, before.hcptr, "HCPTR untouched outside HYP");
@@ -180,16 +174,16 @@ void check_operations()
     // SPSR_hyp as the call left them (so the routine can return itself).
     test_hvc(1, address(reinterpret_cast<const void *>(&probe_arm)), out);
     expect_equal(out[3], kProbeArmMark, "operation 1 ran the A32 routine");
-    expect_equal(out[0] & psr::mode_mask, psr::hyp, "operation 1: HYP mode");
+    expect_equal(out[0] & PSR_MODE_MASK, PSR_MODE_HYP, "operation 1: HYP mode");
     expect_equal(out[1], address(test_hvc_return), "operation 1: ELR_hyp as the call set it");
-    expect_equal(out[2] & psr::mode_mask, psr::svc, "operation 1: SPSR_hyp of the caller");
+    expect_equal(out[2] & PSR_MODE_MASK, PSR_MODE_SVC, "operation 1: SPSR_hyp of the caller");
     expect_equal(out[4] & ~0xeu, 0, "operation 1: r4-r12, sp, lr kept");
 
     const uint32_t thumb = thumb_probe_address();
     expect_equal(thumb & 1, 1, "Thumb routine address is odd");
     test_hvc(1, thumb, out);
     expect_equal(out[3], kProbeThumbMark, "operation 1 with an odd address ran Thumb code");
-    expect_equal(out[0] & psr::mode_mask, psr::hyp, "operation 1 (Thumb): HYP mode");
+    expect_equal(out[0] & PSR_MODE_MASK, PSR_MODE_HYP, "operation 1 (Thumb): HYP mode");
     expect_equal(out[1], address(test_hvc_return), "operation 1 (Thumb): ELR_hyp");
 }
 
@@ -207,8 +201,8 @@ void check_setup_outside_hyp()
 
 int test_main(void)
 {
-    const uint32_t mode = entry_registers[3] & psr::mode_mask;
-    if (mode == psr::hyp) {
+    const uint32_t mode = entry_registers[3] & PSR_MODE_MASK;
+    if (mode == PSR_MODE_HYP) {
         check_setup_in_hyp();
         check_setup_after_drop();
         check_operations();

@@ -1,46 +1,59 @@
 // Accessors of the system registers the HYP tests set and inspect:
 // read_NAME() returns the register, write_NAME(value) writes it and
-// synchronises. Leaf routines: in r0, out r0, nothing else is touched.
-// The HYP registers are reachable in HYP mode only.
+// synchronises. The HYP registers are reachable in HYP mode only.
+//   In: r0 = value (write). Out: r0 = value (read). Preserved: r1-r12,
+//   sp, lr. Clobbered: nothing else. Mode: any privileged mode.
+#include "common/arm_registers.h"
+
     .syntax unified
     .arm
     .arch   armv7-a
     .arch_extension virt
     .text
 
-.macro SYSREG name, opc1, crn, crm, opc2
+.macro SYSREG name, reg:vararg
     .global read_\name
+    .type read_\name, %function
 read_\name:
-    mrc     p15, \opc1, r0, \crn, \crm, \opc2
+    cp15_read r0, \reg
     mov     pc, lr
+    .size read_\name, . - read_\name
     .global write_\name
+    .type write_\name, %function
 write_\name:
-    mcr     p15, \opc1, r0, \crn, \crm, \opc2
-    isb
+    cp15_write r0, \reg
+    isb_v7
     mov     pc, lr
+    .size write_\name, . - write_\name
 .endm
 
-    SYSREG  midr,     0, c0,  c0,  0
-    SYSREG  mpidr,    0, c0,  c0,  5
-    SYSREG  id_pfr1,  0, c0,  c1,  1
-    SYSREG  sctlr,    0, c1,  c0,  0
-    SYSREG  vpidr,    4, c0,  c0,  0
-    SYSREG  vmpidr,   4, c0,  c0,  5
-    SYSREG  hsctlr,   4, c1,  c0,  0
-    SYSREG  hcr,      4, c1,  c1,  0
-    SYSREG  hdcr,     4, c1,  c1,  1
-    SYSREG  hcptr,    4, c1,  c1,  2
-    SYSREG  hstr,     4, c1,  c1,  3
-    SYSREG  hvbar,    4, c12, c0,  0
-    SYSREG  icc_hsre, 4, c12, c9,  5
-    SYSREG  ich_hcr,  4, c12, c11, 0
+    SYSREG  midr,     MIDR
+    SYSREG  mpidr,    MPIDR
+    SYSREG  id_pfr1,  ID_PFR1
+    SYSREG  sctlr,    SCTLR
+    SYSREG  vpidr,    VPIDR
+    SYSREG  vmpidr,   VMPIDR
+    SYSREG  hsctlr,   HSCTLR
+    SYSREG  hcr,      HCR
+    SYSREG  hdcr,     HDCR
+    SYSREG  hcptr,    HCPTR
+    SYSREG  hstr,     HSTR
+    SYSREG  hvbar,    HVBAR
+    SYSREG  icc_hsre, ICC_HSRE
+    SYSREG  ich_hcr,  ICH_HCR
 
+// read_cpsr, read_spsr: the CPSR, the SPSR of the current mode.
+//   Out: r0. Preserved: r1-r12, sp, lr. Mode: any (SPSR: not user/system).
     .global read_cpsr
+    .type read_cpsr, %function
 read_cpsr:
     mrs     r0, cpsr
     mov     pc, lr
+    .size read_cpsr, . - read_cpsr
 
     .global read_spsr
+    .type read_spsr, %function
 read_spsr:
     mrs     r0, spsr
     mov     pc, lr
+    .size read_spsr, . - read_spsr
