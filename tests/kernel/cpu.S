@@ -3,6 +3,7 @@
 // else. Only MRC encodings valid on every core are used; the HYP registers
 // are read only in HYP mode, which only cores with the virtualization
 // extensions have.
+#include "common/arm_registers.h"
 
     .syntax unified
     .arm
@@ -10,24 +11,24 @@
 
     .global read_midr
 read_midr:
-    mrc     p15, 0, r0, c0, c0, 0
+    cp15_read r0, MIDR
     mov     pc, lr
 
     .global read_sctlr
 read_sctlr:
-    mrc     p15, 0, r0, c1, c0, 0
+    cp15_read r0, SCTLR
     mov     pc, lr
 
 // HSCTLR and HVBAR: valid only in HYP mode on a core with the
 // virtualization extensions.
     .global read_hsctlr
 read_hsctlr:
-    mrc     p15, 4, r0, c1, c0, 0
+    cp15_read r0, HSCTLR
     mov     pc, lr
 
     .global read_hvbar
 read_hvbar:
-    mrc     p15, 4, r0, c12, c0, 0
+    cp15_read r0, HVBAR
     mov     pc, lr
 
 // semihost_call: Angel semihosting request from A32 state.

@@ -42,21 +42,22 @@ bool points_to_tree(uint32_t r2) {
   return p[0] == 0xd0 && p[1] == 0x0d && p[2] == 0xfe && p[3] == 0xed;
 }
 
+// ctl is SCTLR or HSCTLR: M and C are the same bits in both.
 void line_bits(Console &out, const char *name_m, const char *name_c,
                uint32_t ctl) {
   out.begin_line();
   out.put(name_m);
-  out.put((ctl & cpu::ctl_m) ? "1 " : "0 ");
+  out.put((ctl & SCTLR_M) ? "1 " : "0 ");
   out.put(name_c);
-  out.put((ctl & cpu::ctl_c) ? "1" : "0");
+  out.put((ctl & SCTLR_C) ? "1" : "0");
 }
 
 }  // namespace
 
 extern "C" uint32_t demo_main(const EntryState *s) {
-  const uint32_t mode = s->cpsr & cpu::mode_mask;
+  const uint32_t mode = s->cpsr & PSR_MODE_MASK;
   // User mode cannot read the coprocessor registers.
-  const bool privileged = mode != cpu::mode_usr;
+  const bool privileged = mode != PSR_MODE_USR;
   const uint32_t midr = privileged ? read_midr() : 0;
   const UartChoice uart = choose_uart(privileged, midr, s->entry);
   Console out(uart);
@@ -86,11 +87,11 @@ extern "C" uint32_t demo_main(const EntryState *s) {
     out.put_hex(mode);
   }
   out.end_line();
-  const bool hyp = mode == cpu::mode_hyp;
-  pass &= hyp || mode == cpu::mode_svc;
+  const bool hyp = mode == PSR_MODE_HYP;
+  pass &= hyp || mode == PSR_MODE_SVC;
 
-  const bool irq_masked = s->cpsr & cpu::cpsr_i;
-  const bool fiq_masked = s->cpsr & cpu::cpsr_f;
+  const bool irq_masked = s->cpsr & PSR_I;
+  const bool fiq_masked = s->cpsr & PSR_F;
   out.begin_line();
   out.put(irq_masked ? "irq=masked" : "irq=unmasked");
   out.put(fiq_masked ? " fiq=masked" : " fiq=unmasked");
@@ -101,7 +102,7 @@ extern "C" uint32_t demo_main(const EntryState *s) {
     const uint32_t sctlr = read_sctlr();
     line_bits(out, "sctlr.m=", "sctlr.c=", sctlr);
     out.end_line();
-    if (!hyp) pass &= (sctlr & (cpu::ctl_m | cpu::ctl_c)) == 0;
+    if (!hyp) pass &= (sctlr & (SCTLR_M | SCTLR_C)) == 0;
   } else {
     out.begin_line();
     out.put("sctlr.m=unknown sctlr.c=unknown");
@@ -115,7 +116,7 @@ extern "C" uint32_t demo_main(const EntryState *s) {
     out.put(" hvbar=");
     out.put_hex(read_hvbar());
     out.end_line();
-    pass &= (hsctlr & (cpu::ctl_m | cpu::ctl_c)) == 0;
+    pass &= (hsctlr & (HSCTLR_M | HSCTLR_C)) == 0;
   }
 
   out.begin_line();
