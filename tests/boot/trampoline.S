@@ -10,6 +10,8 @@
 // hanging, and the SVC slot answers the Angel request "enter SVC mode"
 // (r0 = 0x17, SVC 0x123456) exactly once for an image entered in user mode.
 
+#include "common/arm_registers.h"
+
     .syntax unified
     .arm
     .text
@@ -48,12 +50,12 @@ tramp_start:
     tst     r3, #TRAMP_CATCH
     beq     1f
     adr     r4, tramp_vectors
-    mcr     p15, 0, r4, c12, c0, 0  @ VBAR
-    mrc     p15, 0, r4, c1, c0, 0
-    bic     r4, r4, #(1 << 13)      @ SCTLR.V: use VBAR, not 0xffff0000
-    mcr     p15, 0, r4, c1, c0, 0
+    cp15_write r4, VBAR
+    cp15_read r4, SCTLR
+    bic     r4, r4, #SCTLR_V        @ use VBAR, not 0xffff0000
+    cp15_write r4, SCTLR
     mov     r4, #0
-    mcr     p15, 0, r4, c7, c5, 4   @ ISB
+    isb_cp15 r4
     adr     sp, svc_stack_top       @ banked SVC stack for the handler
     // Unaligned accesses fault from here on, as on hardware whose memory
     // is Device or strongly-ordered while the MMU is off.
