@@ -17,7 +17,9 @@
  *              dispatcher adds r2, r3, r9-r12). No stack and no memory but
  *              section_map is used.
  *   Mode:      any privileged mode (SVC on the boot-loader path, the
- *              firmware's on UEFI re-entry), acting on the PL1 registers.
+ *              firmware's on UEFI re-entry), acting on the PL1 registers;
+ *              enable_caches and the on routines with the MMU and the data
+ *              cache off.
  * Layout: the clean that follows the self-copy runs in the old image, so
  * the dispatcher, the table and every flush routine (.stretch.0 to
  * .stretch.3) must end within 0x800 bytes of fixup_and_decode: the label
@@ -32,7 +34,11 @@
 
 /*
  * enable_caches, disable_caches, clean_caches_range: the operations.
- * In, Out, Preserved, Clobbered, Mode: cache routine.
+ * In:        cache routine.
+ * Out:       nothing.
+ * Preserved: cache routine.
+ * Clobbered: cache routine.
+ * Mode:      cache routine.
  */
 	.text
 	.global	enable_caches

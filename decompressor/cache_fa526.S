@@ -14,8 +14,11 @@
 /*
  * mmu_fa526_on: flat map, caches and TLBs invalidated, then MMU, caches
  * and write buffer on.
- * In, Out, Preserved, Mode: cache routine.
+ * In:        cache routine.
+ * Out:       nothing.
+ * Preserved: cache routine.
  * Clobbered: r0-r3, r5, r10-r12, flags.
+ * Mode:      cache routine.
  */
 	.global	mmu_fa526_on
 	.type	mmu_fa526_on, %function
@@ -38,8 +41,11 @@ mmu_fa526_on:
 /*
  * fa526_flush: whole-cache clean and invalidate; nothing with
  * caches_off_flag set.
- * In, Out, Preserved, Mode: cache routine.
+ * In:        cache routine.
+ * Out:       nothing.
+ * Preserved: cache routine.
  * Clobbered: r2, flags.
+ * Mode:      cache routine.
  */
 	.section .stretch.3_cache_flush, "ax"
 	.global	fa526_flush

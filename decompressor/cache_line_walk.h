@@ -12,8 +12,12 @@
  * rounded down. An empty range, or one whose last line lies below its
  * first, runs nothing; the walk ends after the top line of the address
  * space without wrapping.
- * In:  \addr = start, \end = end, \line = line size (a power of two).
- * Clobbers \addr, \end, \tmp, flags.
+ * In:        \addr = start, \end = end, \line = line size (a power of
+ *            two).
+ * Out:       nothing.
+ * Preserved: \line and every register `op` keeps.
+ * Clobbered: \addr, \end, \tmp, flags.
+ * Mode:      any; `op` decides.
  */
 .macro CACHE_LINE_WALK addr, end, line, tmp, op:vararg
 	cmp	\end, \addr

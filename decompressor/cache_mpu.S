@@ -15,8 +15,11 @@
 /*
  * mpu_v4_on: region 7 over 4 GiB on both sides, then the unit, the caches
  * and the write buffer on.
- * In, Out, Preserved, Mode: cache routine.
+ * In:        cache routine.
+ * Out:       nothing.
+ * Preserved: cache routine.
  * Clobbered: r0.
+ * Mode:      cache routine.
  */
 	.global	mpu_v4_on
 	.type	mpu_v4_on, %function
@@ -48,8 +51,11 @@ mpu_v4_on:
 /*
  * mpu_v3_on: region 7 over 4 GiB, then the unit, the cache and the write
  * buffer on.
- * In, Out, Preserved, Mode: cache routine.
+ * In:        cache routine.
+ * Out:       nothing.
+ * Preserved: cache routine.
  * Clobbered: r0.
+ * Mode:      cache routine.
  */
 	.global	mpu_v3_on
 	.type	mpu_v3_on, %function
@@ -75,8 +81,11 @@ mpu_v3_on:
  * mpu_v4_off, mpu_v3_off: protection unit, data cache and write buffer
  * off; the instruction cache stays on. The caches are invalidated without
  * a write-back: the caller has cleaned what must reach memory.
- * In, Out, Preserved, Mode: cache routine.
+ * In:        cache routine.
+ * Out:       nothing.
+ * Preserved: cache routine.
  * Clobbered: r0.
+ * Mode:      cache routine.
  */
 	.section .stretch.2_cache_off, "ax"
 	.global	mpu_v4_off
@@ -107,8 +116,11 @@ mpu_v3_off:
  * mpu_v4_flush: clean and invalidate every data-cache entry by index
  * (segments 7-0, entries 63-0: 512 operations) before the instruction
  * cache is invalidated; nothing with caches_off_flag set.
- * In, Out, Preserved, Mode: cache routine.
+ * In:        cache routine.
+ * Out:       nothing.
+ * Preserved: cache routine.
  * Clobbered: r0-r2, flags.
+ * Mode:      cache routine.
  */
 	.section .stretch.3_cache_flush, "ax"
 	.global	mpu_v4_flush
@@ -133,8 +145,11 @@ mpu_v4_flush:
 /*
  * mpu_v3_flush: the unified cache holds no dirty data worth a pass of its
  * own; it is invalidated. Nothing with caches_off_flag set.
- * In, Out, Preserved, Mode: cache routine.
+ * In:        cache routine.
+ * Out:       nothing.
+ * Preserved: cache routine.
  * Clobbered: r0, flags.
+ * Mode:      cache routine.
  */
 	.global	mpu_v3_flush
 	.type	mpu_v3_flush, %function

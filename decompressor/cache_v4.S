@@ -15,8 +15,11 @@
 /*
  * mmu_v4_on: flat map with write-back RAM, then MMU, caches and write
  * buffer on. mmu_v6_on continues here.
- * In, Out, Preserved, Mode: cache routine.
+ * In:        cache routine.
+ * Out:       nothing.
+ * Preserved: cache routine.
  * Clobbered: r0-r3, r5, r10-r12, flags.
+ * Mode:      cache routine.
  */
 	.global	mmu_v4_on
 	.type	mmu_v4_on, %function
@@ -40,8 +43,11 @@ mmu_v4_on:
  * mmu_v4_off: MMU, data cache and write buffer off; the instruction cache
  * stays on. Both caches are invalidated without a write-back: the caller
  * has cleaned what must reach memory.
- * In, Out, Preserved, Mode: cache routine.
+ * In:        cache routine.
+ * Out:       nothing.
+ * Preserved: cache routine.
  * Clobbered: r0.
+ * Mode:      cache routine.
  */
 	.section .stretch.2_cache_off, "ax"
 	.global	mmu_v4_off
@@ -61,8 +67,11 @@ mmu_v4_off:
  * the data-cache size, starting at this code. A core without a cache type
  * register returns MIDR for it: 64 KiB in 32-byte lines then. Nothing
  * with caches_off_flag set.
- * In, Out, Preserved, Mode: cache routine.
+ * In:        cache routine.
+ * Out:       nothing.
+ * Preserved: cache routine.
  * Clobbered: r2, r3, r10, r11, flags.
+ * Mode:      cache routine.
  */
 	.section .stretch.3_cache_flush, "ax"
 	.global	mmu_v4_flush
@@ -100,8 +109,11 @@ mmu_v4_flush:
 /*
  * v5tej_flush: test, clean and invalidate until the data cache reports
  * itself clean; nothing with caches_off_flag set.
- * In, Out, Preserved, Mode: cache routine.
+ * In:        cache routine.
+ * Out:       nothing.
+ * Preserved: cache routine.
  * Clobbered: r2, flags.
+ * Mode:      cache routine.
  */
 	.global	v5tej_flush
 	.type	v5tej_flush, %function

@@ -14,8 +14,11 @@
 /*
  * mmu_v6_on: alignment checking off and unaligned access support on,
  * then everything mmu_v4_on does.
- * In, Out, Preserved, Mode: cache routine.
+ * In:        cache routine.
+ * Out:       nothing.
+ * Preserved: cache routine.
  * Clobbered: r0-r3, r5, r10-r12, flags.
+ * Mode:      cache routine.
  */
 	.global	mmu_v6_on
 	.type	mmu_v6_on, %function
@@ -30,8 +33,11 @@ mmu_v6_on:
 /*
  * v6_flush: whole-cache clean and invalidate. With caches_off_flag set
  * only the instruction-cache invalidation and the drain run.
- * In, Out, Preserved, Mode: cache routine.
+ * In:        cache routine.
+ * Out:       nothing.
+ * Preserved: cache routine.
  * Clobbered: r2, flags.
+ * Mode:      cache routine.
  */
 	.section .stretch.3_cache_flush, "ax"
 	.global	v6_flush

@@ -43,8 +43,11 @@
  * mmu_v7_on: with a VMSA a flat map of write-back RAM, TTBR0, DACR (domain
  * 0 client), TTBCR for short descriptors through TTBR0, then MMU and caches
  * on; without one, only the caches.
- * In, Out, Preserved, Mode: cache routine.
+ * In:        cache routine.
+ * Out:       nothing.
+ * Preserved: cache routine.
  * Clobbered: r0-r3, r5, r9-r12, flags.
+ * Mode:      cache routine.
  */
 	.global	mmu_v7_on
 	.type	mmu_v7_on, %function
@@ -85,8 +88,11 @@ mmu_v7_on:
  * mmu_v7_off: MMU and data cache off, TLBs and branch predictor
  * invalidated. Needs CP15BEN, which mmu_v7_on and v7_flush set. The data
  * cache is neither cleaned nor invalidated here: v7_flush did that.
- * In, Out, Preserved, Mode: cache routine.
+ * In:        cache routine.
+ * Out:       nothing.
+ * Preserved: cache routine.
  * Clobbered: r0.
+ * Mode:      cache routine.
  */
 	.section .stretch.2_cache_off, "ax"
 	.global	mmu_v7_off
@@ -108,8 +114,11 @@ mmu_v7_off:
  * or whole when ID_MMFR1 offers whole-cache operations, then invalidates
  * the instruction cache. With caches_off_flag set only the CP15BEN set-up
  * and the barriers with the instruction-cache invalidation run.
- * In, Out, Preserved, Mode: cache routine.
+ * In:        cache routine.
+ * Out:       nothing.
+ * Preserved: cache routine.
  * Clobbered: r0-r3, flags.
+ * Mode:      cache routine.
  */
 	.section .stretch.3_cache_flush, "ax"
 	.global	v7_flush

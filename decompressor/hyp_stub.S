@@ -108,7 +108,7 @@ stub_vector_table:
  * In:        r0 = operation, r1 = argument; SPSR_hyp and ELR_hyp = the
  *            caller's.
  * Out:       r0 = result (operation 1 does not return).
- * Preserved: r2-r12, the caller's sp and lr.
+ * Preserved: r1-r12, the caller's sp and lr.
  * Clobbered: r0.
  * Mode:      HYP.
  */
