@@ -18,8 +18,13 @@
 #define CALL_SPSR_AFTER  84
 #define CALL_RETURN      88    /* where the operation returns to */
 
-// cache_call: in r0 = CacheCall record, r1 = enable_caches, disable_caches
-// or clean_caches_range. Keeps r4-r11 for the caller.
+// cache_call: one operation under its register contract.
+//   In:        r0 = CacheCall record, r1 = enable_caches, disable_caches or
+//              clean_caches_range.
+//   Out:       the record filled in.
+//   Preserved: r4-r11, sp, the SPSR.
+//   Clobbered: r0-r3, r12, flags, and what the operation changes.
+//   Mode:      SVC (any mode with an SPSR).
     .global cache_call
     .type cache_call, %function
 cache_call:
@@ -58,8 +63,14 @@ cache_call:
     msr     spsr_cxsf, r2
     pop     {r4-r11, pc}
     .ltorg
+    .size cache_call, . - cache_call
 
 // uint32_t row_address_for_midr(uint32_t midr): cache_row_for_midr's r10.
+//   In:        r0 = MIDR value.
+//   Out:       r0 = address of the row the search takes.
+//   Preserved: r1, r2, r4-r11, sp.
+//   Clobbered: r3, r12, flags.
+//   Mode:      any.
     .global row_address_for_midr
     .type row_address_for_midr, %function
 row_address_for_midr:
@@ -68,10 +79,16 @@ row_address_for_midr:
     bl      cache_row_for_midr
     mov     r0, r10
     pop     {r4-r11, pc}
+    .size row_address_for_midr, . - row_address_for_midr
 
 // uint32_t call_build_section_map(uint32_t kernel_dest, uint32_t attributes,
 //                                 uint32_t routine): the table address.
 // routine is build_section_map, or a copy of it elsewhere.
+//   In:        r0 = kernel_dest, r1 = attributes, r2 = routine.
+//   Out:       r0 = the table address build_section_map returns.
+//   Preserved: r4-r11, sp.
+//   Clobbered: r1-r3, r12, flags.
+//   Mode:      any, MMU off.
     .global call_build_section_map
     .type call_build_section_map, %function
 call_build_section_map:
@@ -81,3 +98,4 @@ call_build_section_map:
     mov     lr, pc
     mov     pc, r12
     pop     {r4-r11, pc}
+    .size call_build_section_map, . - call_build_section_map

@@ -15,8 +15,12 @@
 
 // uint32_t record_line_walk(uint32_t start, uint32_t end, uint32_t line,
 //                           uint32_t *lines, uint32_t capacity)
-// Returns the number of lines recorded, or 0xffffffff when the walk
-// overran the capacity.
+//   In:        r0 = start, r1 = end, r2 = line, r3 = lines, [sp] = capacity.
+//   Out:       r0 = the number of lines recorded, or 0xffffffff when the
+//              walk overran the capacity.
+//   Preserved: r4-r11, sp.
+//   Clobbered: r1-r3, r12, flags.
+//   Mode:      any.
     .global record_line_walk
     .type record_line_walk, %function
 record_line_walk:
@@ -32,3 +36,4 @@ record_line_walk:
 .Lfull:
     mvn     r0, #0
     pop     {r4-r6, pc}
+    .size record_line_walk, . - record_line_walk

@@ -5,7 +5,14 @@
     .arm
     .section .text.entry, "ax", %progbits
 
+// test_entry: entered like a kernel.
+//   In:        r0-r2 as the loader set them.
+//   Out:       never returns: ends QEMU with test_main's result.
+//   Preserved: nothing.
+//   Clobbered: every register; sp = the stack inside the file.
+//   Mode:      any privileged mode.
     .global test_entry
+    .type test_entry, %function
 test_entry:
     adr     r12, entry_registers
     stmia   r12, {r0-r2}
@@ -17,6 +24,7 @@ test_entry:
     bl      test_main
     bl      test_exit
 1:  b       1b
+    .size test_entry, . - test_entry
 
 stack_top_offset:
     .word   test_stack_top - stack_top_offset
@@ -27,8 +35,13 @@ entry_registers:
     .word   0, 0, 0, 0
 
 // test_exit: SYS_EXIT_EXTENDED with ADP_Stopped_ApplicationExit.
-//   in: r0 = exit code; never returns.
+//   In:        r0 = exit code.
+//   Out:       never returns.
+//   Preserved: nothing.
+//   Clobbered: r0, r1, sp.
+//   Mode:      any privileged mode.
     .global test_exit
+    .type test_exit, %function
 test_exit:
     ldr     r1, =0x20026
     stmfd   sp!, {r0}
@@ -38,12 +51,20 @@ test_exit:
     svc     0x123456
 1:  b       1b
     .ltorg
+    .size test_exit, . - test_exit
 
-// semihost_call: in r0 = operation, r1 = parameter; out r0.
+// semihost_call: one semihosting request.
+//   In:        r0 = operation, r1 = parameter.
+//   Out:       r0 = result.
+//   Preserved: r1-r12, sp, lr.
+//   Clobbered: nothing else.
+//   Mode:      any privileged mode.
     .global semihost_call
+    .type semihost_call, %function
 semihost_call:
     svc     0x123456
     mov     pc, lr
+    .size semihost_call, . - semihost_call
 
     .section .test_stack, "aw", %progbits
     .balign 16

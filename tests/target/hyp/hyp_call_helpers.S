@@ -15,8 +15,13 @@
 
 
 // drop_to_svc: from HYP to SVC with A, I and F masked, by exception return.
-//   Keeps sp (copied into SP_svc); returns in SVC. Clobbers r0-r3.
+//   In:        lr = return.
+//   Out:       back at lr in SVC mode, sp copied into SP_svc.
+//   Preserved: r4-r12, sp, lr.
+//   Clobbered: r0-r3.
+//   Mode:      HYP.
     .global drop_to_svc
+    .type drop_to_svc, %function
 drop_to_svc:
     mov     r2, sp
     mov     r3, lr
@@ -30,10 +35,16 @@ drop_to_svc:
     eret
 1:  mov     sp, r2
     mov     pc, r3
+    .size drop_to_svc, . - drop_to_svc
 
-// call_setup_checked: calls hyp_stub_setup with known values in r0-r9,
-// r12. Returns a mask: bit n set when rn changed (bit 13: sp).
+// call_setup_checked: calls hyp_stub_setup with known values in r0-r9, r12.
+//   In:        nothing.
+//   Out:       r0 = mask: bit n set when rn changed (bit 13: sp).
+//   Preserved: r4-r11, sp.
+//   Clobbered: r1-r3, r12, flags, and what hyp_stub_setup sets.
+//   Mode:      any privileged mode.
     .global call_setup_checked
+    .type call_setup_checked, %function
 call_setup_checked:
     push    {r4-r11, lr}
     ADDRESS_OF   r12, saved_words
@@ -72,14 +83,19 @@ call_setup_checked:
     blo     1b
     ldr     sp, [r4]
     pop     {r4-r11, pc}
+    .size call_setup_checked, . - call_setup_checked
 
 // test_hvc: HVC #0 with r0 = operation, r1 = argument and the values
 // 0x22222222 * n/2 (n * 0x11111111) in rn for n = 2..12, 0xeeeeeeee in lr.
-//   in:  r0 = operation, r1 = argument, r2 = out (5 words)
-//   out: r0 = r0 after the call; out[0..3] = r0-r3 after the call;
-//        out[4] = mask of changed registers: bit n for rn (bit 1: r1 no
-//        longer the argument), bit 13 sp, bit 14 lr.
+//   In:        r0 = operation, r1 = argument, r2 = out (5 words).
+//   Out:       r0 = r0 after the call; out[0..3] = r0-r3 after the call;
+//              out[4] = mask of changed registers: bit n for rn (bit 1: r1
+//              no longer the argument), bit 13 sp, bit 14 lr.
+//   Preserved: r4-r11, sp.
+//   Clobbered: r1-r3, r12, flags.
+//   Mode:      SVC with the stub (or a test table) installed.
     .global test_hvc
+    .type test_hvc, %function
 test_hvc:
     push    {r4-r11, lr}
     ADDRESS_OF   r12, saved_words
@@ -133,6 +149,7 @@ test_hvc_return:
     ldr     sp, [r4]
     pop     {r4-r11, pc}
     .ltorg
+    .size test_hvc, . - test_hvc
 
 // A second HYP vector table: its hypervisor trap sets HVBAR = r1 and
 // answers ALT_MARKER, so a call shows which table took it.
@@ -147,17 +164,33 @@ alt_vector_table:
     b       alt_call_handler
     b       .
     b       .
+
+// alt_call_handler: entered through slot 5 of alt_vector_table only.
+//   In:        r1 = new HYP vector base.
+//   Out:       r0 = ALT_MARKER, back after the caller's HVC.
+//   Preserved: r1-r12, the caller's sp and lr.
+//   Clobbered: r0.
+//   Mode:      HYP.
+    .type alt_call_handler, %function
 alt_call_handler:
     cp15_write r1, HVBAR
     isb_v7
     ldr     r0, =ALT_MARKER
     eret
     .ltorg
+    .size alt_call_handler, . - alt_call_handler
 
-// Routines run in HYP mode through operation 1. Each returns to the
-// caller of HVC with r0 = CPSR, r1 = ELR_hyp, r2 = SPSR_hyp, r3 = a mark
-// that only its own instruction set computes.
+// probe_arm, probe_thumb: routines run in HYP mode through operation 1,
+// in A32 and in T32 state.
+//   In:        ELR_hyp, SPSR_hyp = the caller of HVC.
+//   Out:       back to the caller of HVC with r0 = CPSR, r1 = ELR_hyp,
+//              r2 = SPSR_hyp, r3 = a mark that only its own instruction set
+//              computes.
+//   Preserved: r4-r12, the caller's sp and lr.
+//   Clobbered: r0-r3, flags.
+//   Mode:      HYP.
     .global probe_arm
+    .type probe_arm, %function
 probe_arm:
     mrs     r0, cpsr
     mrs     r1, elr_hyp
@@ -165,6 +198,7 @@ probe_arm:
     ldr     r3, =PROBE_ARM_MARK
     eret
     .ltorg
+    .size probe_arm, . - probe_arm
 
     .thumb
     .thumb_func
@@ -176,18 +210,31 @@ probe_thumb:
     lsls    r3, r3, #8
     adds    r3, #0x1d               @ 0x7b1d
     eret
+    .size probe_thumb, . - probe_thumb
     .arm
 
 // thumb_probe_address: probe_thumb's address with bit 0 set.
+//   In:        nothing.
+//   Out:       r0 = the address.
+//   Preserved: r1-r12, sp, lr.
+//   Clobbered: nothing else.
+//   Mode:      any.
     .global thumb_probe_address
+    .type thumb_probe_address, %function
 thumb_probe_address:
     adr     r0, probe_thumb
     orr     r0, r0, #1
     mov     pc, lr
+    .size thumb_probe_address, . - thumb_probe_address
 
-// probe_read_state: copies the HYP registers into hyp_snapshot and returns
-// to the caller of HVC. Uses r0, r1.
+// probe_read_state: copies the HYP registers into hyp_snapshot.
+//   In:        ELR_hyp, SPSR_hyp = the caller of HVC.
+//   Out:       back to the caller of HVC; hyp_snapshot filled.
+//   Preserved: r2-r12, the caller's sp and lr.
+//   Clobbered: r0, r1.
+//   Mode:      HYP.
     .global probe_read_state
+    .type probe_read_state, %function
 probe_read_state:
     ADDRESS_OF   r0, hyp_snapshot
     cp15_read r1, HVBAR
@@ -211,6 +258,7 @@ probe_read_state:
     mrs     r1, cpsr
     str     r1, [r0, #36]
     eret
+    .size probe_read_state, . - probe_read_state
 
     .data
     .balign 4
