@@ -164,8 +164,8 @@
  * SCTLR.CP15BEN is set. The instruction form is ARMv7's and needs an
  * ARMv7 .arch where it is used.
  */
-.macro dsb_cp15 zero, cond
-	cp15_write \zero, CP15DSB, \cond
+.macro dsb_cp15 zero
+	cp15_write \zero, CP15DSB
 .endm
 .macro isb_cp15 zero
 	cp15_write \zero, CP15ISB
