@@ -1,7 +1,6 @@
 // Processor and semihosting accessors for the demo kernel's C++ code.
-// All are leaf routines: in r0 (and r1) as stated, out r0, clobber nothing
-// else. Only MRC encodings valid on every core are used; the HYP registers
-// are read only in HYP mode, which only cores with the virtualization
+// Only MRC encodings valid on every core are used; the HYP registers are
+// read only in HYP mode, which only cores with the virtualization
 // extensions have.
 #include "common/arm_registers.h"
 
@@ -9,38 +8,47 @@
     .arm
     .text
 
-    .global read_midr
-read_midr:
-    cp15_read r0, MIDR
+// read_midr, read_sctlr, read_hsctlr, read_hvbar: one register each.
+//   In:        nothing.
+//   Out:       r0 = the register.
+//   Preserved: r1-r12, sp, lr.
+//   Clobbered: nothing else.
+//   Mode:      privileged; HSCTLR and HVBAR in HYP mode only.
+.macro READER name, reg:vararg
+    .global read_\name
+    .type read_\name, %function
+read_\name:
+    cp15_read r0, \reg
     mov     pc, lr
+    .size read_\name, . - read_\name
+.endm
 
-    .global read_sctlr
-read_sctlr:
-    cp15_read r0, SCTLR
-    mov     pc, lr
-
-// HSCTLR and HVBAR: valid only in HYP mode on a core with the
-// virtualization extensions.
-    .global read_hsctlr
-read_hsctlr:
-    cp15_read r0, HSCTLR
-    mov     pc, lr
-
-    .global read_hvbar
-read_hvbar:
-    cp15_read r0, HVBAR
-    mov     pc, lr
+    READER  midr, MIDR
+    READER  sctlr, SCTLR
+    READER  hsctlr, HSCTLR
+    READER  hvbar, HVBAR
 
 // semihost_call: Angel semihosting request from A32 state.
-//   in:  r0 = operation, r1 = parameter; out: r0 = result
+//   In:        r0 = operation, r1 = parameter.
+//   Out:       r0 = result.
+//   Preserved: r1-r12, sp, lr.
+//   Clobbered: nothing else.
+//   Mode:      any.
     .global semihost_call
+    .type semihost_call, %function
 semihost_call:
     svc     0x123456
     mov     pc, lr
+    .size semihost_call, . - semihost_call
 
 // demo_exit: end QEMU with SYS_EXIT_EXTENDED (ADP_Stopped_ApplicationExit).
-//   in:  r0 = exit code; does not return (spins if nobody answers)
+//   In:        r0 = exit code.
+//   Out:       does not return (spins if nobody answers).
+//   Preserved: nothing.
+//   Clobbered: r0, r1, sp.
+//   Mode:      any.
     .global demo_exit
+    .type demo_exit, %function
 demo_exit:
     ldr     r1, =0x20026
     stmfd   sp!, {r0}
@@ -49,3 +57,5 @@ demo_exit:
     mov     r0, #0x20
     svc     0x123456
 1:  b       1b
+    .ltorg
+    .size demo_exit, . - demo_exit

@@ -15,11 +15,15 @@ demo_size_word:
 demo_crc_word:
     .word   0                       @ expected CRC32; the only word not covered
 
-// demo_start: no stack, MMU and caches off, any mode.
-//   in:  r0-r2 as the boot loader passed them
-//   out: does not return; ends QEMU through demo_main's exit request
-// The CRC runs first, on registers only, so that it sees every byte as
-// decoded, including the zeroed stack area that the C++ code later uses.
+// demo_start: the CRC runs first, on registers only, so that it sees every
+// byte as decoded, including the zeroed stack area that the C++ code later
+// uses.
+//   In:        r0-r2 as the boot loader passed them; no stack.
+//   Out:       does not return; ends QEMU through demo_main's exit request.
+//   Preserved: nothing.
+//   Clobbered: every register.
+//   Mode:      any, MMU and caches off.
+    .type demo_start, %function
 demo_start:
     mov     r4, r0
     mov     r5, r1
@@ -48,15 +52,20 @@ demo_start:
     bl      demo_main
     bl      demo_exit
 1:  b       1b
+    .size demo_start, . - demo_start
 
 // Offset from this word to the top of the stack area.
 demo_stack_top_ref:
     .word   demo_stack_top - demo_stack_top_ref
 
 // crc32_update: reflected CRC32 (polynomial 0xEDB88320), 4 bits per step.
-//   in:  r0 = running CRC, r1 = start, r2 = end (exclusive), r3 = nibble table
-//   out: r0 = updated CRC
-//   preserved: r2-r11, sp; clobbered: r1, r12, flags
+//   In:        r0 = running CRC, r1 = start, r2 = end (exclusive), r3 =
+//              nibble table.
+//   Out:       r0 = updated CRC.
+//   Preserved: r2-r11, sp, lr.
+//   Clobbered: r1, r12, flags.
+//   Mode:      any.
+    .type crc32_update, %function
 crc32_update:
 1:  cmp     r1, r2
     movhs   pc, lr
@@ -69,6 +78,7 @@ crc32_update:
     ldr     r12, [r3, r12, lsl #2]
     eor     r0, r12, r0, lsr #4
     b       1b
+    .size crc32_update, . - crc32_update
 
 crc32_nibble_table:
     .word   0x00000000, 0x1db71064, 0x3b6e20c8, 0x26d930ac
