@@ -60,11 +60,11 @@ tramp_start:
     // Unaligned accesses fault from here on, as on hardware whose memory
     // is Device or strongly-ordered while the MMU is off.
 1:  tst     r3, #TRAMP_ALIGN
-    mrcne   p15, 0, r4, c1, c0, 0
-    orrne   r4, r4, #2
-    mcrne   p15, 0, r4, c1, c0, 0
+    cp15_read r4, SCTLR, ne
+    orrne   r4, r4, #SCTLR_A
+    cp15_write r4, SCTLR, ne
     tst     r3, #TRAMP_USER
-    movne   r4, #0xd0               @ user mode, IRQ and FIQ masked
+    movne   r4, #(PSR_MODE_USR | PSR_I | PSR_F)
     msrne   cpsr_c, r4
     ldr     r0, tramp_r0
     ldr     r1, tramp_r1
