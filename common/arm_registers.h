@@ -9,6 +9,9 @@
  *	cp15_write rX, TLBIALL, ne	@ mcrne p15, 0, rX, c8, c7, 0
  * C++ builds inline assembly from the same names:
  *	asm volatile(CP15_READ(SCTLR) : "=r"(value));
+ * and the target tests' CP15 trace reads the encodings and plain bit
+ * values from this file (tests/target/common/cp15_trace.py), so keep each
+ * definition on one line.
  *
  * CP15 operations on whole caches, whole TLBs and the barriers take no
  * operand: the register given should hold zero.
@@ -42,7 +45,7 @@
 #define CTR_DLEN_MASK		(3 << CTR_DLEN_SHIFT)
 /* CTR of ARMv7: log2 of the words in the smallest data-cache line */
 #define CTR_DMINLINE_SHIFT	16
-#define CTR_DMINLINE_MASK	(0xf << CTR_DMINLINE_SHIFT)
+#define CTR_DMINLINE_MASK	0xf0000
 
 #define ID_PFR1_GIC_MASK	0xf0000000	/* GIC CPU interface system registers */
 #define ID_MMFR0_VMSA_MASK	0xf
@@ -101,8 +104,12 @@
 #define CP15ISB			p15, 0, c7, c5, 4
 #define BPIALL			p15, 0, c7, c5, 6
 #define DCACHE_INVALIDATE	p15, 0, c7, c6, 0
+#define DCIMVAC			p15, 0, c7, c6, 1	/* one line, by address */
 #define CACHES_INVALIDATE	p15, 0, c7, c7, 0	/* instruction and data */
+#define DCCMVAC			p15, 0, c7, c10, 1	/* clean one line, by address */
+#define DCCSW			p15, 0, c7, c10, 2	/* clean one line, by set/way */
 #define CP15DSB			p15, 0, c7, c10, 4	/* drains the write buffer */
+#define CP15DMB			p15, 0, c7, c10, 5
 #define DCACHE_CLEAN_INVALIDATE	p15, 0, c7, c14, 0
 #define DCCIMVAC		p15, 0, c7, c14, 1	/* one line, by address */
 /* One entry, by index: operand (entry << 26) | (segment << 5) */

@@ -19,7 +19,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
-from cp15_trace import Program, cp15_op, run_traced  # noqa: E402
+from cp15_trace import Program, cp15_op, header_names, run_traced  # noqa: E402
 
 OPERATIONS = ("enable_caches", "disable_caches", "clean_caches_range")
 ROUTINES = ("mmu_v7_on", "mmu_v7_off", "v7_flush", "mmu_v6_on", "v6_flush", "mmu_v4_on",
@@ -27,18 +27,18 @@ ROUTINES = ("mmu_v7_on", "mmu_v7_off", "v7_flush", "mmu_v6_on", "v6_flush", "mmu
             "mpu_v4_on", "mpu_v4_off", "mpu_v4_flush", "mpu_v3_on", "mpu_v3_off", "mpu_v3_flush")
 CACHES_OFF_FLAG = 1
 
-SCTLR = (0, 1, 0, 0)
-CTR = (0, 0, 0, 1)
-ID_MMFR1 = (0, 0, 1, 5)
-ICIALLU = (0, 7, 5, 0)
-CP15_ISB = (0, 7, 5, 4)
-DSB = (0, 7, 10, 4)          # drain the write buffer before ARMv7
-DCCIMVAC = (0, 7, 14, 1)
-DATA_CACHE_OPS = {(0, 7, 14, 0), (0, 7, 14, 1), (0, 7, 14, 2), (0, 7, 14, 3), (0, 7, 15, 0),
-                  (0, 7, 6, 0), (0, 7, 6, 1), (0, 7, 10, 1), (0, 7, 10, 2), (0, 7, 7, 0)}
+REG, BITS = header_names()
+SCTLR, CTR, ID_MMFR1 = REG["SCTLR"], REG["CTR"], REG["ID_MMFR1"]
+ICIALLU, CP15_ISB, DSB, DCCIMVAC = REG["ICIALLU"], REG["CP15ISB"], REG["CP15DSB"], REG["DCCIMVAC"]
+DCACHE_CLEAN_INVALIDATE, UCACHE_CLEAN_INVALIDATE = REG["DCACHE_CLEAN_INVALIDATE"], REG["UCACHE_CLEAN_INVALIDATE"]
+DATA_CACHE_OPS = {REG[name] for name in (
+    "DCACHE_CLEAN_INVALIDATE", "DCCIMVAC", "DCACHE_CLEAN_INVALIDATE_INDEX",
+    "DCACHE_TEST_CLEAN_INVALIDATE", "UCACHE_CLEAN_INVALIDATE", "DCACHE_INVALIDATE", "DCIMVAC",
+    "DCCMVAC", "DCCSW", "CACHES_INVALIDATE")}
 # Whole caches, whole TLBs and barriers take no operand: zero is written.
-NO_OPERAND = {ICIALLU, CP15_ISB, DSB, (0, 7, 10, 5), (0, 7, 5, 6), (0, 7, 14, 0),
-              (0, 7, 15, 0), (0, 7, 7, 0), (0, 7, 6, 0), (0, 8, 7, 0)}
+NO_OPERAND = {REG[name] for name in (
+    "ICIALLU", "CP15ISB", "CP15DSB", "CP15DMB", "BPIALL", "DCACHE_CLEAN_INVALIDATE",
+    "UCACHE_CLEAN_INVALIDATE", "CACHES_INVALIDATE", "DCACHE_INVALIDATE", "TLBIALL")}
 
 
 class Call:
@@ -111,13 +111,13 @@ def check_call(routine, call, ops):
             problems.append("does not end with DSB, ICIALLU, DSB, ISB")
         if call.flagged:
             for op in writes[:-4]:
-                if op.key not in (SCTLR, CP15_ISB) or (op.key == SCTLR and not op.value & 0x20):
+                if op.key not in (SCTLR, CP15_ISB) or (op.key == SCTLR and not op.value & BITS["SCTLR_CP15BEN"]):
                     problems.append(f"flagged: an operation beyond the CP15BEN set-up: {op}")
-        elif (0, 7, 14, 0) in keys:
-            if not (reads.get(ID_MMFR1, 0) >> 16) & 0xF:
+        elif DCACHE_CLEAN_INVALIDATE in keys:
+            if not reads.get(ID_MMFR1, 0) & BITS["ID_MMFR1_L1_WHOLE_MASK"]:
                 problems.append("cleans the whole data cache, which ID_MMFR1 does not offer")
         else:
-            line = 4 << ((reads.get(CTR, 0) >> 16) & 0xF)
+            line = 4 << ((reads.get(CTR, 0) & BITS["CTR_DMINLINE_MASK"]) >> BITS["CTR_DMINLINE_SHIFT"])
             cleaned = [op.value for op in writes if op.key == DCCIMVAC]
             expected = lines_of(call.start, call.end, line)
             if cleaned != expected:
@@ -125,7 +125,8 @@ def check_call(routine, call, ops):
                                 f"({len(cleaned)}), expected {[hex(a) for a in expected[:8]]} "
                                 f"({len(expected)}) for {line}-byte lines")
     if routine == "v6_flush":
-        want = [ICIALLU, DSB] if call.flagged else [(0, 7, 14, 0), ICIALLU, (0, 7, 15, 0), DSB]
+        want = ([ICIALLU, DSB] if call.flagged
+                else [DCACHE_CLEAN_INVALIDATE, ICIALLU, UCACHE_CLEAN_INVALIDATE, DSB])
         if keys != want:
             problems.append(f"operations {keys}, expected {want}")
     if call.flagged and routine in ("v7_flush", "v6_flush"):

@@ -14,6 +14,10 @@ import subprocess
 import tempfile
 from dataclasses import dataclass
 
+_HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "common",
+                       "arm_registers.h")
+_ENCODING = re.compile(r"^#define\s+(\w+)\s+p15, (\d), c(\d+), c(\d+), (\d)\b")
+_VALUE = re.compile(r"^#define\s+(\w+)\s+(?:\((1 << \d+)\)|(0x[0-9a-f]+|\d+))\s*(?:/\*.*)?$")
 _REG = re.compile(r"R(\d\d)=([0-9a-f]{8})")
 _PSR = re.compile(r"^PSR=([0-9a-f]{8})")
 
@@ -44,6 +48,23 @@ class Cp15Op:
         kind = "mrc" if self.read else "mcr"
         return (f"{kind} p15, {self.opc1}, r{self.rt}, c{self.crn}, c{self.crm}, {self.opc2}"
                 f" (r{self.rt}=0x{self.value:08x}) at 0x{self.pc:08x}")
+
+
+def header_names():
+    """The coprocessor-15 registers and operations of common/arm_registers.h
+    as {name: (opc1, CRn, CRm, opc2)}, and its plain values as {name: int}."""
+    encodings, values = {}, {}
+    with open(_HEADER) as f:
+        for line in f:
+            found = _ENCODING.match(line)
+            if found:
+                encodings[found.group(1)] = tuple(int(found.group(i)) for i in range(2, 6))
+                continue
+            found = _VALUE.match(line)
+            if found:
+                shift, number = found.group(2), found.group(3)
+                values[found.group(1)] = 1 << int(shift.split("<<")[1]) if shift else int(number, 0)
+    return encodings, values
 
 
 def symbols(elf: str) -> dict:
