@@ -36,6 +36,8 @@
 #define ID_MMFR0		p15, 0, c0, c1, 4
 #define ID_MMFR1		p15, 0, c0, c1, 5
 #define ID_ISAR4		p15, 0, c0, c2, 4
+#define MIDR_ARCH_MASK		0xf0000
+#define MIDR_ARCH_CPUID		0xf0000		/* ARMv7's identification scheme */
 
 /* CTR before ARMv7: data-cache size, M bit (size times 1.5), line length */
 #define CTR_DSIZE_SHIFT		18
@@ -84,6 +86,8 @@
 #define DACR			p15, 0, c3, c0, 0
 #define DACR_ALL_MANAGER	0xffffffff
 #define DACR_D0_CLIENT		0xfffffffd	/* domain 0 client, 1-15 manager */
+#define DFSR			p15, 0, c5, c0, 0	/* data fault status */
+#define DFAR			p15, 0, c6, c0, 0	/* data fault address */
 #define VBAR			p15, 0, c12, c0, 0
 
 /* Protection unit of the ARM940T kind (the ARM740T has the data halves) */

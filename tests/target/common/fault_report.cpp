@@ -1,5 +1,6 @@
 #include "tests/target/common/fault_report.h"
 
+#include "common/arm_registers.h"
 #include "tests/target/common/target_test.h"
 
 extern "C" {
@@ -13,8 +14,6 @@ void fault_entry_other();
 namespace {
 
 constexpr uint32_t kLoadPcFromTable = 0xe59ff018; // ldr pc, [pc, #24]
-constexpr uint32_t kSctlrAlignmentCheck = 1u << 1;
-constexpr uint32_t kSctlrHighVectors = 1u << 13;
 
 alignas(32) uint32_t vector_table[16];
 
@@ -23,8 +22,8 @@ alignas(32) uint32_t vector_table[16];
 extern "C" void report_fault(uint32_t kind, uint32_t address)
 {
     uint32_t status, fault_address;
-    asm volatile("mrc p15, 0, %0, c5, c0, 0" : "=r"(status));
-    asm volatile("mrc p15, 0, %0, c6, c0, 0" : "=r"(fault_address));
+    asm volatile(CP15_READ(DFSR) : "=r"(status));
+    asm volatile(CP15_READ(DFAR) : "=r"(fault_address));
     test_print("FAIL: ");
     test_print(kind == 1 ? "undefined instruction" : kind == 2 ? "prefetch abort" : kind == 3 ? "data abort" : "exception");
     test_print(" at ");
@@ -40,8 +39,8 @@ extern "C" void report_fault(uint32_t kind, uint32_t address)
 void install_fault_report()
 {
     uint32_t midr, sctlr;
-    asm volatile("mrc p15, 0, %0, c0, c0, 0" : "=r"(midr));
-    const bool has_vbar = ((midr >> 16) & 0xf) == 0xf; // ARMv7's identification scheme
+    asm volatile(CP15_READ(MIDR) : "=r"(midr));
+    const bool has_vbar = (midr & MIDR_ARCH_MASK) == MIDR_ARCH_CPUID;
     uint32_t *table = vector_table;
     if (!has_vbar) // hidden from the compiler: a store to address 0 is meant
         asm volatile("mov %0, #0" : "=r"(table));
@@ -56,17 +55,17 @@ void install_fault_report()
     table[8 + 3] = reinterpret_cast<uint32_t>(&fault_entry_prefetch);
     table[8 + 4] = reinterpret_cast<uint32_t>(&fault_entry_data);
     if (has_vbar)
-        asm volatile("mcr p15, 0, %0, c12, c0, 0" ::"r"(table));
-    asm volatile("mrc p15, 0, %0, c1, c0, 0" : "=r"(sctlr));
-    sctlr &= ~kSctlrHighVectors;
-    asm volatile("mcr p15, 0, %0, c1, c0, 0" ::"r"(sctlr) : "memory");
+        asm volatile(CP15_WRITE(VBAR) ::"r"(table));
+    asm volatile(CP15_READ(SCTLR) : "=r"(sctlr));
+    sctlr &= ~SCTLR_V;
+    asm volatile(CP15_WRITE(SCTLR) ::"r"(sctlr) : "memory");
 }
 
 void enable_alignment_faults()
 {
     install_fault_report();
     uint32_t sctlr;
-    asm volatile("mrc p15, 0, %0, c1, c0, 0" : "=r"(sctlr));
-    sctlr |= kSctlrAlignmentCheck;
-    asm volatile("mcr p15, 0, %0, c1, c0, 0" ::"r"(sctlr) : "memory");
+    asm volatile(CP15_READ(SCTLR) : "=r"(sctlr));
+    sctlr |= SCTLR_A;
+    asm volatile(CP15_WRITE(SCTLR) ::"r"(sctlr) : "memory");
 }
