@@ -102,7 +102,7 @@
 #define PU_REGION7_BIT		0x80
 #define PU_REGION7_FULL_ACCESS	0xc000
 
-/* Cache, branch-predictor and TLB operations (written, never read) */
+/* Cache, branch-predictor and TLB operations: written, the test-and-clean read */
 #define ARM740T_CACHE_INVALIDATE	p15, 0, c7, c0, 0
 #define ICIALLU			p15, 0, c7, c5, 0	/* instruction cache */
 #define CP15ISB			p15, 0, c7, c5, 4
