@@ -220,7 +220,8 @@ fixup_and_decode:
 	.size	fixup_and_decode, . - fixup_and_decode
 
 /*
- * kernel_does_not_fit: the fatal end of a kernel that would run past 4 GiB.
+ * kernel_does_not_fit: the fatal end of a kernel, or of an image's copy,
+ * that would run past 4 GiB.
  * In:        sp = stack_top.
  * Out:       never returns.
  * Preserved: nothing.
@@ -235,9 +236,19 @@ kernel_does_not_fit:
 kernel_does_not_fit_text:
 	.asciz	"Kernel does not fit below 4 GiB"
 
+/*
+ * image_incomplete: the fatal end of a file cut short (no end marker).
+ * In:        sp = stack_top.
+ * Out:       never returns.
+ * Preserved: nothing.
+ * Clobbered: r0 and what halt_with_message uses.
+ * Mode:      SVC, MMU off.
+ */
+	.type	image_incomplete, %function
 image_incomplete:
 	adr	r0, image_incomplete_text
 	b	halt_with_message
+	.size	image_incomplete, . - image_incomplete
 image_incomplete_text:
 	.asciz	"Image file is incomplete"
 
