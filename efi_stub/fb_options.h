@@ -6,5 +6,6 @@
 // anything malformed is skipped silently. text is not modified.
 void parse_fb_options(const char *text);
 
-// 1 when text begins with word (an empty word always matches), else 0.
+// The grammar's own word test, not a general string routine: 1 when text
+// begins with word (an empty word always matches), else 0.
 int has_prefix(const char *text, const char *word);

@@ -25,6 +25,10 @@ static inline void store_be64(uint8_t *out, uint64_t value)
 #define CHOSEN_MMAP_DESC_SIZE "dravo,uefi-mmap-desc-size"
 #define CHOSEN_MMAP_DESC_VER "dravo,uefi-mmap-desc-ver"
 
+// The firmware's device-tree table when its header is valid (its total
+// size goes to *size), else null. The tree stays the firmware's.
+void *tree_from_config_table(uint32_t *size);
+
 // Fills the tree_size bytes at tree: the source copied in (or an empty
 // tree with two-cell addresses and sizes), the reserve map emptied,
 // "/chosen" with bootargs, initrd, system table and placeholders, then

@@ -6,6 +6,7 @@
 #include "efi_stub/fdt_build.h"
 #include "efi_stub/pci.h"
 #include "efi_stub/placement.h"
+#include "efi_stub/runtime_map.h"
 #include "efi_stub/stub_globals.h"
 
 namespace {

@@ -23,10 +23,6 @@ struct exit_context {
     uint32_t runtime_map_bytes; // capacity of runtime_map
 };
 
-// The firmware's device-tree table when its header is valid (its total
-// size goes to *size), else null. The tree stays the firmware's.
-void *tree_from_config_table(uint32_t *size);
-
 // Builds the kernel's tree from source_tree (null: a new empty tree) with
 // the command line (null or empty: no "bootargs"), the initrd (size 0:
 // none) and the memory map, then exits boot services and sets the virtual
@@ -47,12 +43,3 @@ EFI_STATUS leave_boot_services(EFI_HANDLE image_handle, const map_request *reque
 // Builds the runtime map from the fetched map and patches the four
 // memory-map properties of "/chosen" in place. context: an exit_context.
 EFI_STATUS final_map_callback(const map_request *request, void *context);
-
-// Sets VirtualStart in every runtime descriptor of map and copies them, in
-// map order, to runtime_map (emptied first; at most runtime_map_bytes).
-// *count is the number of runtime descriptors of the walk: above what the
-// capacity holds, the copy stopped at the capacity. A stride that cannot be
-// walked (descriptor_stride_walkable) walks nothing: *count is 0.
-void build_runtime_map(EFI_MEMORY_DESCRIPTOR *map, uint32_t map_size, uint32_t desc_size,
-                       EFI_MEMORY_DESCRIPTOR *runtime_map, uint32_t *count,
-                       uint32_t runtime_map_bytes);

@@ -1,6 +1,6 @@
-// Virtual addresses for the runtime services' regions.
+#include "efi_stub/runtime_map.h"
+
 #include "common/string.h"
-#include "efi_stub/fdt_exit.h"
 #include "efi_stub/memory_map.h"
 #include "efi_stub/stub_globals.h"
 

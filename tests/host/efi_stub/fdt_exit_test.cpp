@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "broken_trees.h"
+#include "efi_stub/fdt_build.h"
 #include "efi_stub/fdt_exit.h"
 #include "stub_test.h"
 

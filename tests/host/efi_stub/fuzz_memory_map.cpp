@@ -17,8 +17,8 @@
 
 #include <vector>
 
-#include "efi_stub/fdt_exit.h"
 #include "efi_stub/memory_map.h"
+#include "efi_stub/runtime_map.h"
 #include "efi_stub/stub_globals.h"
 #include "fake_firmware.h"
 

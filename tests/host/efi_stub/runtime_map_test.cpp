@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "efi_stub/fdt_exit.h"
+#include "efi_stub/runtime_map.h"
 #include "stub_test.h"
 
 namespace {
