@@ -1,6 +1,6 @@
 #include "common/device_tree_check.h"
 
-#include "common/big_endian.h"
+#include "common/byte_order.h"
 
 namespace {
 

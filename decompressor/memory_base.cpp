@@ -3,7 +3,7 @@
 // globals, only the stack and pc-relative constants.
 #include "decompressor/memory_base.h"
 
-#include "common/big_endian.h"
+#include "common/byte_order.h"
 #include "common/device_tree_check.h"
 #include "common/string.h"
 

@@ -1,4 +1,5 @@
 #include "decompressor/unpack.h"
+#include "common/byte_order.h"
 #include "decompressor/globals.h"
 #include "decompressor/halt.h"
 #include "xz/xz.h"
@@ -53,8 +54,7 @@ extern "C" int xz_unpack_buffer(const uint8_t *input, uint32_t length, uint8_t *
 // The size word follows the stream without alignment: read byte by byte.
 static uint32_t read_size_word(const uint8_t *payload_end)
 {
-    const uint8_t *word = payload_end - 4;
-    return uint32_t(word[0]) | uint32_t(word[1]) << 8 | uint32_t(word[2]) << 16 | uint32_t(word[3]) << 24;
+    return load_le32(payload_end - 4);
 }
 
 extern "C" void unpack_kernel(uintptr_t output, uintptr_t heap_start, uintptr_t heap_end,

@@ -2,6 +2,7 @@
 
 #include <libfdt.h>
 
+#include "common/byte_order.h"
 #include "common/device_tree_check.h"
 #include "common/string.h"
 #include "efi_stub/config_table.h"

@@ -4,20 +4,6 @@
 
 #include <stdint.h>
 
-#include "common/big_endian.h"
-
-// Big-endian property values.
-static inline void store_be32(uint8_t *out, uint32_t value)
-{
-    for (int i = 3; i >= 0; i--, value >>= 8)
-        out[i] = (uint8_t)value;
-}
-static inline void store_be64(uint8_t *out, uint64_t value)
-{
-    store_be32(out, (uint32_t)(value >> 32));
-    store_be32(out + 4, (uint32_t)value);
-}
-
 // The four memory-map properties, written first as all-ones placeholders
 // of their final widths so that they can later be patched in place.
 #define CHOSEN_MMAP_START "dravo,uefi-mmap-start"

@@ -2,6 +2,7 @@
 
 #include <libfdt.h>
 
+#include "common/byte_order.h"
 #include "efi_stub/console.h"
 #include "efi_stub/fdt_build.h"
 #include "efi_stub/pci.h"

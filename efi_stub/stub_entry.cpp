@@ -2,6 +2,7 @@
 // runs as a firmware application before handing over to the decompressor.
 #include "efi_stub/stub_entry.h"
 
+#include "common/byte_order.h"
 #include "common/string.h"
 #include "decompressor/library_got.h"
 #include "efi_stub/cmdline.h"

@@ -1,9 +1,9 @@
 #include "efi_stub/tpm_log.h"
 
+#include "common/byte_order.h"
 #include "common/string.h"
 #include "efi_stub/config_table.h"
 #include "efi_stub/console.h"
-#include "efi_stub/little_endian.h"
 #include "efi_stub/stub_globals.h"
 
 namespace {

@@ -3,6 +3,8 @@
 // size, so the sanitizer sees any read past it.
 #include "common/device_tree_check.h"
 
+#include "common/byte_order.h"
+
 #include <gtest/gtest.h>
 #include <libfdt.h>
 
@@ -14,16 +16,17 @@ namespace {
 
 using bytes = std::vector<uint8_t>;
 
+// Bounds-checked: a broken case must not write outside its tree.
 void put_be32(bytes &tree, uint32_t at, uint32_t value)
 {
-    for (int i = 0; i < 4; i++)
-        tree.at(at + i) = uint8_t(value >> (24 - 8 * i));
+    tree.at(at + 3);
+    store_be32(&tree.at(at), value);
 }
 
 uint32_t get_be32(const bytes &tree, uint32_t at)
 {
-    return uint32_t(tree.at(at)) << 24 | uint32_t(tree.at(at + 1)) << 16 | uint32_t(tree.at(at + 2)) << 8 |
-           tree.at(at + 3);
+    tree.at(at + 3);
+    return load_be32(&tree.at(at));
 }
 
 // A root with cell counts, a memory node, "/chosen" and two reservations,

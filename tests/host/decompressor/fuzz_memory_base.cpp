@@ -13,7 +13,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "common/big_endian.h"
+#include "common/byte_order.h"
 #include "decompressor/memory_base.h"
 
 namespace {

@@ -3,15 +3,7 @@
 #include <gtest/gtest.h>
 #include <libfdt.h>
 
-namespace {
-
-void store_be32_at(uint8_t *at, uint32_t value)
-{
-    for (int i = 0; i < 4; i++)
-        at[i] = uint8_t(value >> (24 - 8 * i));
-}
-
-} // namespace
+#include "common/byte_order.h"
 
 void set_property_length(std::vector<uint8_t> &tree, const char *path, const char *name,
                          uint32_t length)
@@ -20,7 +12,7 @@ void set_property_length(std::vector<uint8_t> &tree, const char *path, const cha
     ASSERT_GE(node, 0) << path;
     const void *property = fdt_get_property(tree.data(), node, name, nullptr);
     ASSERT_NE(property, nullptr) << name;
-    store_be32_at((uint8_t *)property + 4, length);
+    store_be32((uint8_t *)property + 4, length);
 }
 
 void unterminate_reservations(std::vector<uint8_t> &tree)
@@ -28,5 +20,5 @@ void unterminate_reservations(std::vector<uint8_t> &tree)
     const int count = fdt_num_mem_rsv(tree.data());
     ASSERT_GE(count, 0);
     uint8_t *terminator = tree.data() + fdt_off_mem_rsvmap(tree.data()) + 16 * count;
-    store_be32_at(terminator + 12, 0x1000);
+    store_be32(terminator + 12, 0x1000);
 }

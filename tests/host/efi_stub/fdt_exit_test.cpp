@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "broken_trees.h"
+#include "common/byte_order.h"
 #include "efi_stub/fdt_build.h"
 #include "efi_stub/fdt_exit.h"
 #include "stub_test.h"
@@ -16,11 +17,16 @@ using bytes = std::vector<uint8_t>;
 const EFI_HANDLE IMAGE = (EFI_HANDLE)0x1230;
 const uint64_t RUNTIME_CODE = 0x30000000, RUNTIME_DATA = 0x30600000;
 
-bytes be32(uint32_t v) { return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}; }
+bytes be32(uint32_t v)
+{
+    bytes b(4);
+    store_be32(b.data(), v);
+    return b;
+}
 bytes be64(uint64_t v)
 {
-    bytes b = be32(uint32_t(v >> 32)), low = be32(uint32_t(v));
-    b.insert(b.end(), low.begin(), low.end());
+    bytes b(8);
+    store_be64(b.data(), v);
     return b;
 }
 

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "common/big_endian.h"
+#include "common/byte_order.h"
 #include "common/device_tree_check.h"
 #include "efi_stub/cmdline.h"
 #include "efi_stub/dtb_files.h"
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t length)
         return 0;
     const bool from_file = data[0] & 1;
     // Whole UTF-16 units only.
-    const size_t options_size = std::min<size_t>(data[1] | data[2] << 8, length - 3) & ~size_t(1);
+    const size_t options_size = std::min<size_t>(load_le16(data + 1), length - 3) & ~size_t(1);
     const uint8_t *tree = data + 3 + options_size;
     const size_t tree_size = length - 3 - options_size;
 
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t length)
 
     std::u16string text = from_file ? u"dtb=t.dtb " : u"";
     for (size_t at = 0; at < options_size; at += 2)
-        text.push_back(char16_t(data[3 + at] | data[4 + at] << 8));
+        text.push_back(char16_t(load_le16(data + 3 + at)));
     // A block of exactly the options' size.
     std::unique_ptr<char16_t[]> options(new char16_t[text.size()]);
     std::copy(text.begin(), text.end(), options.get());

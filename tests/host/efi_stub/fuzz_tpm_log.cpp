@@ -20,6 +20,7 @@
 #include <string.h>
 #include <sys/mman.h>
 
+#include "common/byte_order.h"
 #include "efi_stub/stub_globals.h"
 #include "efi_stub/tpm_log.h"
 #include "fake_firmware.h"
@@ -55,8 +56,6 @@ EFI_STATUS EFIAPI limited_allocate_pool(EFI_MEMORY_TYPE type, UINTN size, void *
     return fake_allocate_pool(type, size, buffer);
 }
 
-uint16_t u16_at(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t length)
@@ -64,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t length)
     if (length < 5)
         return 0;
     const uint8_t flags = data[0];
-    const size_t log_length = u16_at(data + 3) % (length - 5 + 1);
-    const size_t last_offset = log_length ? u16_at(data + 1) % log_length : 0;
+    const size_t log_length = load_le16(data + 3) % (length - 5 + 1);
+    const size_t last_offset = log_length ? load_le16(data + 1) % log_length : 0;
     const uint8_t *log_bytes = data + 5;
     const uint8_t *table_bytes = log_bytes + log_length;
     const size_t table_length = length - 5 - log_length;

@@ -6,6 +6,7 @@
 
 #include <map>
 
+#include "common/byte_order.h"
 #include "efi_stub/initrd.h"
 #include "efi_stub/placement.h"
 #include "efi_stub/stub_entry.h"
@@ -35,10 +36,7 @@ uint64_t be64_property(const void *tree, const char *name)
     const uint8_t *bytes = (const uint8_t *)fdt_getprop(tree, chosen, name, &length);
     if (!bytes || length != 8)
         return 0;
-    uint64_t value = 0;
-    for (int i = 0; i < 8; i++)
-        value = value << 8 | bytes[i];
-    return value;
+    return load_be64(bytes);
 }
 
 } // namespace

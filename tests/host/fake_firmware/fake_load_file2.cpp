@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "common/byte_order.h"
+
 namespace {
 
 fake_device_paths *current_paths = nullptr;
@@ -20,7 +22,7 @@ std::vector<uint8_t> path_bytes(const EFI_DEVICE_PATH_PROTOCOL *path)
     const uint8_t *p = (const uint8_t *)path;
     size_t length = 0;
     for (;;) {
-        size_t node = p[length + 2] | p[length + 3] << 8;
+        size_t node = load_le16(p + length + 2);
         bool end = p[length] == 0x7f && p[length + 1] == 0xff;
         length += node < 4 ? 4 : node;
         if (end)

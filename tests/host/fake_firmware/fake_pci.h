@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/byte_order.h"
 #include "efi_stub/uefi.h"
 
 class fake_firmware;
@@ -23,7 +24,7 @@ struct fake_pci_function {
     unsigned disconnects = 0;
     unsigned writes = 0;
 
-    uint16_t command() const { return (uint16_t)(config[4] | config[5] << 8); }
+    uint16_t command() const { return load_le16(&config[4]); }
 };
 
 class fake_pci {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_order.h"
+
 namespace {
 
 using bytes = std::vector<uint8_t>;
@@ -55,9 +57,9 @@ struct Image {
     {
         EXPECT_LE(at + 4, file.size());
         // Byte by byte: the size word has no alignment.
-        return file[at] | file[at + 1] << 8 | file[at + 2] << 16 | uint32_t(file[at + 3]) << 24;
+        return load_le32(&file[at]);
     }
-    uint16_t u16(size_t at) const { return uint16_t(file[at] | file[at + 1] << 8); }
+    uint16_t u16(size_t at) const { return load_le16(&file[at]); }
     std::string text(size_t at, size_t n) const { return std::string(file.begin() + at, file.begin() + at + n); }
 };
 

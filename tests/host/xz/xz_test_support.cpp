@@ -1,5 +1,7 @@
 #include "tests/host/xz/xz_test_support.h"
 
+#include "common/byte_order.h"
+
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -127,31 +129,20 @@ DecodeResult xz_decode(const Bytes &in, size_t out_size)
     return r;
 }
 
-static uint32_t get_le32(const uint8_t *p)
-{
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
-
 StreamLayout stream_layout(const Bytes &stream)
 {
     StreamLayout l{};
     l.footer = stream.size() - 12;
-    l.index_size = ((size_t)get_le32(&stream[l.footer + 4]) + 1) * 4;
+    l.index_size = ((size_t)load_le32(&stream[l.footer + 4]) + 1) * 4;
     l.index = l.footer - l.index_size;
     l.block_header = 12;
     l.block_header_size = ((size_t)stream[12] + 1) * 4;
     return l;
 }
 
-void put_le32(uint8_t *p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = (uint8_t)(v >> (8 * i));
-}
-
 void fix_crc(Bytes &stream, size_t start, size_t size_with_crc)
 {
     xz_crc32_init();
     const size_t n = size_with_crc - 4;
-    put_le32(&stream[start + n], xz_crc32(&stream[start], n, 0));
+    store_le32(&stream[start + n], xz_crc32(&stream[start], n, 0));
 }

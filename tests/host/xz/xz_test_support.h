@@ -41,6 +41,5 @@ struct StreamLayout {
 };
 StreamLayout stream_layout(const Bytes &stream);
 
-void put_le32(uint8_t *p, uint32_t v);
 // Recomputes the CRC32 that ends the size-byte region at start.
 void fix_crc(Bytes &stream, size_t start, size_t size_with_crc);

@@ -3,7 +3,7 @@
 // and the RAM-base detection must read QEMU's tree through it. The
 // structure check reads a tree at any alignment without one unaligned
 // access, checked with alignment faults on.
-#include "common/big_endian.h"
+#include "common/byte_order.h"
 #include "common/device_tree_check.h"
 #include "common/string.h"
 #include "decompressor/library_got.h"

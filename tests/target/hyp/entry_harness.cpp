@@ -8,6 +8,7 @@
 
 #include "tests/target/hyp/entry_harness.h"
 
+#include "common/byte_order.h"
 #include "entry_image_symbols.h"
 #include "tests/target/common/target_test.h"
 #include "tests/target/hyp/sysregs.h"
@@ -27,8 +28,7 @@ constexpr uint32_t kImageMagic = 0x016f2818;
 
 uint32_t read_be32(uint32_t address)
 {
-    const auto *p = reinterpret_cast<const volatile uint8_t *>(address);
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    return load_be32(reinterpret_cast<const void *>(address));
 }
 
 // 4 GiB identity map in 1 GiB blocks: RAM (the second GiB) normal memory,
