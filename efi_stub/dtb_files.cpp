@@ -69,7 +69,7 @@ EFI_STATUS read_whole_file(EFI_FILE_PROTOCOL *file, uint8_t *destination, uint32
     while (size > 0) {
         UINTN count = size;
         EFI_STATUS status = file->Read(file, &count, destination);
-        if (status != EFI_SUCCESS)
+        if (EFI_ERROR(status))
             return status;
         if (count == 0 || count > size)
             return EFI_LOAD_ERROR;
@@ -110,12 +110,12 @@ EFI_STATUS load_option_files(EFI_LOADED_IMAGE_PROTOCOL *loaded_image, const CHAR
             status = boot->HandleProtocol(loaded_image->DeviceHandle,
                                           &EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_GUID,
                                           (void **)&fs_proto);
-            if (status != EFI_SUCCESS) {
+            if (EFI_ERROR(status)) {
                 log_message(LOG_ERROR "ERROR: Failed to handle fs_proto\n");
                 return status;
             }
             status = fs_proto->OpenVolume(fs_proto, &volume);
-            if (status != EFI_SUCCESS) {
+            if (EFI_ERROR(status)) {
                 log_message(LOG_ERROR "ERROR: Failed to open volume\n");
                 return status;
             }
@@ -123,7 +123,7 @@ EFI_STATUS load_option_files(EFI_LOADED_IMAGE_PROTOCOL *loaded_image, const CHAR
 
         EFI_FILE_PROTOCOL *file = nullptr;
         status = volume->Open(volume, &file, info.name, EFI_FILE_MODE_READ, 0);
-        if (status != EFI_SUCCESS) {
+        if (EFI_ERROR(status)) {
             log_message(LOG_ERROR "ERROR: Failed to open file: %ls\n", info.name);
             volume->Close(volume);
             free_page_span(total, buffer);
@@ -131,7 +131,7 @@ EFI_STATUS load_option_files(EFI_LOADED_IMAGE_PROTOCOL *loaded_image, const CHAR
         }
         UINTN info_size = sizeof info;
         status = file->GetInfo(file, &EFI_FILE_INFO_ID, &info_size, &info);
-        if (status != EFI_SUCCESS) {
+        if (EFI_ERROR(status)) {
             log_message(LOG_ERROR "ERROR: Failed to get file info\n");
             file->Close(file);
             volume->Close(volume);
@@ -149,14 +149,14 @@ EFI_STATUS load_option_files(EFI_LOADED_IMAGE_PROTOCOL *loaded_image, const CHAR
             uint32_t new_buffer = 0;
             status = allocate_file_pages((uint32_t)new_total, preferred_limit, hard_limit,
                                          &new_buffer);
-            if (status == EFI_SUCCESS) {
+            if (!EFI_ERROR(status)) {
                 if (buffer)
                     memcpy((void *)(uintptr_t)new_buffer, (const void *)(uintptr_t)buffer, total);
                 free_page_span(total, buffer);
                 buffer = new_buffer;
             }
         }
-        if (status != EFI_SUCCESS) {
+        if (EFI_ERROR(status)) {
             log_message(LOG_ERROR "ERROR: Failed to allocate memory for files\n");
             file->Close(file);
             volume->Close(volume);
@@ -166,7 +166,7 @@ EFI_STATUS load_option_files(EFI_LOADED_IMAGE_PROTOCOL *loaded_image, const CHAR
 
         status = read_whole_file(file, (uint8_t *)(uintptr_t)buffer + total,
                                  (uint32_t)new_total - total);
-        if (status != EFI_SUCCESS) {
+        if (EFI_ERROR(status)) {
             log_message(LOG_ERROR "ERROR: Failed to read file\n");
             file->Close(file);
             volume->Close(volume);

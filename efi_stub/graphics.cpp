@@ -22,12 +22,13 @@ EFI_GRAPHICS_OUTPUT_PROTOCOL *choose_output(const EFI_GUID *protocol, EFI_HANDLE
     EFI_GRAPHICS_OUTPUT_PROTOCOL *first_usable = nullptr;
     for (UINTN i = 0; i < count; i++) {
         EFI_GRAPHICS_OUTPUT_PROTOCOL *output = nullptr;
-        if (boot->HandleProtocol(handles[i], protocol, (void **)&output) != EFI_SUCCESS ||
+        if (EFI_ERROR(boot->HandleProtocol(handles[i], protocol, (void **)&output)) ||
             !output || !has_usable_current_mode(output))
             continue;
         void *console_out;
-        if (boot->HandleProtocol(handles[i], &EFI_CONSOLE_OUT_DEVICE_GUID, &console_out) ==
-            EFI_SUCCESS)
+        EFI_STATUS status =
+            boot->HandleProtocol(handles[i], &EFI_CONSOLE_OUT_DEVICE_GUID, &console_out);
+        if (!EFI_ERROR(status))
             return output;
         if (!first_usable)
             first_usable = output;
@@ -77,11 +78,10 @@ display_info *install_display_info_table(void)
 {
     EFI_BOOT_SERVICES *boot = system_table->BootServices;
     display_info *record = nullptr;
-    if (boot->AllocatePool(EfiRuntimeServicesData, sizeof *record, (void **)&record) !=
-        EFI_SUCCESS)
+    if (EFI_ERROR(boot->AllocatePool(EfiRuntimeServicesData, sizeof *record, (void **)&record)))
         return nullptr;
     memset(record, 0, sizeof *record);
-    if (boot->InstallConfigurationTable(&DISPLAY_INFO_TABLE_GUID, record) != EFI_SUCCESS) {
+    if (EFI_ERROR(boot->InstallConfigurationTable(&DISPLAY_INFO_TABLE_GUID, record))) {
         boot->FreePool(record);
         return nullptr;
     }
@@ -103,12 +103,12 @@ EFI_STATUS setup_framebuffer(display_info *record, const EFI_GUID *protocol,
     EFI_BOOT_SERVICES *boot = system_table->BootServices;
     EFI_HANDLE *handles = nullptr;
     EFI_STATUS status = boot->AllocatePool(EfiLoaderData, handle_buffer_size, (void **)&handles);
-    if (status != EFI_SUCCESS)
+    if (EFI_ERROR(status))
         return status;
 
     UINTN size = handle_buffer_size;
     status = boot->LocateHandle(ByProtocol, protocol, nullptr, &size, handles);
-    if (status != EFI_SUCCESS) {
+    if (EFI_ERROR(status)) {
         boot->FreePool(handles);
         return status;
     }
@@ -124,7 +124,7 @@ EFI_STATUS setup_framebuffer(display_info *record, const EFI_GUID *protocol,
     }
 
     uint32_t target = choose_requested_mode(output);
-    if (target != output->Mode->Mode && output->SetMode(output, target) != EFI_SUCCESS)
+    if (target != output->Mode->Mode && EFI_ERROR(output->SetMode(output, target)))
         log_message(LOG_ERROR "ERROR: Failed to set requested mode\n");
 
     fill_record(record, output->Mode);

@@ -129,7 +129,7 @@ bool query_mode(EFI_GRAPHICS_OUTPUT_PROTOCOL *output, uint32_t mode, mode_summar
 {
     UINTN info_size = 0;
     EFI_GRAPHICS_OUTPUT_MODE_INFORMATION *info = nullptr;
-    if (output->QueryMode(output, mode, &info_size, &info) != EFI_SUCCESS)
+    if (EFI_ERROR(output->QueryMode(output, mode, &info_size, &info)))
         return false;
     if (!info)
         return false;

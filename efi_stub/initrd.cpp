@@ -40,14 +40,14 @@ EFI_STATUS load_initrd_from_media_path(EFI_LOADED_IMAGE_PROTOCOL *loaded_image, 
     EFI_HANDLE handle = nullptr;
     EFI_STATUS status = boot->LocateDevicePath(&EFI_LOAD_FILE2_PROTOCOL_GUID, &path, &handle);
     EFI_LOAD_FILE2_PROTOCOL *load_file = nullptr;
-    if (status == EFI_SUCCESS)
+    if (!EFI_ERROR(status))
         status = boot->HandleProtocol(handle, &EFI_LOAD_FILE2_PROTOCOL_GUID, (void **)&load_file);
     if (status == EFI_NOT_FOUND) {
         *addr = 0;
         *size = 0;
         return EFI_SUCCESS;
     }
-    if (status != EFI_SUCCESS)
+    if (EFI_ERROR(status))
         return status;
 
     UINTN probed = 0;
@@ -62,14 +62,14 @@ EFI_STATUS load_initrd_from_media_path(EFI_LOADED_IMAGE_PROTOCOL *loaded_image, 
         *size = 0;
         return EFI_SUCCESS;
     }
-    if (status != EFI_SUCCESS)
+    if (EFI_ERROR(status))
         return status;
 
     // A driver that claims to have loaded more than the pages hold is
     // treated like one that failed.
     UINTN loaded = probed;
     status = load_file->LoadFile(load_file, path, 0, &loaded, (void *)(uintptr_t)buffer);
-    if (status != EFI_SUCCESS || loaded > probed) {
+    if (EFI_ERROR(status) || loaded > probed) {
         free_page_span((uint32_t)probed, buffer);
         return EFI_LOAD_ERROR;
     }

@@ -38,6 +38,7 @@ EFI_STATUS fetch_memory_map(const map_request *request)
         *request->desc_size = desc_size;
         *request->buff_size = buff_size;
 
+        // Exact: only a map or a size answer goes on, not a warning.
         if (status != EFI_SUCCESS && status != EFI_BUFFER_TOO_SMALL) {
             bs->FreePool(buffer);
             return status;

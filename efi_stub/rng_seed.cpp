@@ -30,7 +30,7 @@ EFI_STATUS install_rng_seed(void)
     EFI_BOOT_SERVICES *boot = system_table->BootServices;
     EFI_RNG_PROTOCOL *rng = nullptr;
     EFI_STATUS status = locate_rng(&rng);
-    if (status != EFI_SUCCESS)
+    if (EFI_ERROR(status))
         return status;
 
     rng_seed_record *earlier = (rng_seed_record *)find_configuration_table(SEED_TABLE_GUID);
@@ -39,7 +39,7 @@ EFI_STATUS install_rng_seed(void)
 
     rng_seed_record *record = nullptr;
     status = boot->AllocatePool(EfiACPIReclaimMemory, record_size, (void **)&record);
-    if (status != EFI_SUCCESS) {
+    if (EFI_ERROR(status)) {
         log_message(LOG_WARNING "WARNING: Failed to allocate memory for RNG seed.\n");
         if (earlier)
             log_message(LOG_WARNING "WARNING: Retaining bootloader-supplied seed only");
@@ -49,7 +49,7 @@ EFI_STATUS install_rng_seed(void)
     status = rng->GetRNG(rng, &EFI_RNG_ALGORITHM_RAW, RNG_SEED_FRESH_BYTES, record->seed_bytes);
     if (status == EFI_UNSUPPORTED)
         status = rng->GetRNG(rng, nullptr, RNG_SEED_FRESH_BYTES, record->seed_bytes);
-    if (status != EFI_SUCCESS) {
+    if (EFI_ERROR(status)) {
         discard_seed(record, record_size, earlier);
         return status;
     }
@@ -59,7 +59,7 @@ EFI_STATUS install_rng_seed(void)
         memcpy(record->seed_bytes + RNG_SEED_FRESH_BYTES, earlier->seed_bytes, kept);
 
     status = boot->InstallConfigurationTable(&SEED_TABLE_GUID, record);
-    if (status != EFI_SUCCESS) {
+    if (EFI_ERROR(status)) {
         discard_seed(record, record_size, earlier);
         return status;
     }
@@ -76,7 +76,7 @@ EFI_STATUS read_rng_bytes(uint32_t size, uint8_t *buffer)
 {
     EFI_RNG_PROTOCOL *rng = nullptr;
     EFI_STATUS status = locate_rng(&rng);
-    if (status != EFI_SUCCESS)
+    if (EFI_ERROR(status))
         return status;
     return rng->GetRNG(rng, nullptr, size, buffer);
 }

@@ -27,7 +27,7 @@ secure_boot_state query_secure_boot_state(void)
         read_byte_variable(SECURE_BOOT_NAME, &EFI_GLOBAL_VARIABLE_GUID, nullptr, &secure_boot);
     if (status == EFI_NOT_FOUND)
         return SECURE_BOOT_DISABLED;
-    if (status != EFI_SUCCESS) {
+    if (EFI_ERROR(status)) {
         log_message(LOG_ERROR "ERROR: Could not determine UEFI Secure Boot status.\n");
         return SECURE_BOOT_UNKNOWN;
     }
@@ -43,7 +43,7 @@ secure_boot_state query_secure_boot_state(void)
     uint32_t attributes = 0;
     uint8_t mok_state = 0;
     status = read_byte_variable(MOK_SB_STATE_NAME, &MOK_VARIABLE_GUID, &attributes, &mok_state);
-    if (status == EFI_SUCCESS && !(attributes & EFI_VARIABLE_NON_VOLATILE) && mok_state == 1)
+    if (!EFI_ERROR(status) && !(attributes & EFI_VARIABLE_NON_VOLATILE) && mok_state == 1)
         return SECURE_BOOT_DISABLED;
 
     log_message(LOG_INFO "UEFI Secure Boot is enabled.\n");

@@ -62,6 +62,7 @@ display_info *set_up_graphics()
     if (boot_services()->LocateHandle(ByProtocol, &gop, nullptr, &size, nullptr) != EFI_BUFFER_TOO_SMALL)
         return nullptr;
     display_info *record = install_display_info_table();
+    // Exact: a warning withdraws the record too.
     if (record && setup_framebuffer(record, &gop, uint32_t(size)) != EFI_SUCCESS) {
         remove_display_info_table(record);
         record = nullptr;
@@ -164,6 +165,7 @@ extern "C" EFI_STATUS stub_entry(EFI_HANDLE image_handle, EFI_SYSTEM_TABLE *tabl
     if (table->Hdr.Signature != EFI_SYSTEM_TABLE_SIGNATURE)
         return EFI_INVALID_PARAMETER;
 
+    // Exact: any status but success, a warning too, is returned unchanged.
     EFI_STATUS status = check_cpu_and_record_state();
     if (status != EFI_SUCCESS)
         return status;

@@ -100,7 +100,7 @@ void install_tpm_event_log(void)
 {
     EFI_BOOT_SERVICES *boot = system_table->BootServices;
     EFI_TCG2_PROTOCOL *tcg2 = nullptr;
-    if (boot->LocateProtocol(&EFI_TCG2_PROTOCOL_GUID, nullptr, (void **)&tcg2) != EFI_SUCCESS)
+    if (EFI_ERROR(boot->LocateProtocol(&EFI_TCG2_PROTOCOL_GUID, nullptr, (void **)&tcg2)))
         return;
 
     EFI_PHYSICAL_ADDRESS first = 0, last = 0;
@@ -108,11 +108,11 @@ void install_tpm_event_log(void)
     uint8_t version = EFI_TCG2_EVENT_LOG_FORMAT_TCG_2;
     EFI_STATUS status =
         tcg2->GetEventLog(tcg2, EFI_TCG2_EVENT_LOG_FORMAT_TCG_2, &first, &last, &truncated);
-    if (status != EFI_SUCCESS || first == 0) {
+    if (EFI_ERROR(status) || first == 0) {
         version = EFI_TCG2_EVENT_LOG_FORMAT_TCG_1_2;
         status = tcg2->GetEventLog(tcg2, EFI_TCG2_EVENT_LOG_FORMAT_TCG_1_2, &first, &last,
                                    &truncated);
-        if (status != EFI_SUCCESS || first == 0)
+        if (EFI_ERROR(status) || first == 0)
             return;
     }
     const uint8_t *first_event = (const uint8_t *)(uintptr_t)first;
@@ -133,7 +133,7 @@ void install_tpm_event_log(void)
     }
 
     tpm_log_record *record = nullptr;
-    if (boot->AllocatePool(EfiLoaderData, (UINTN)log_size + 12, (void **)&record) != EFI_SUCCESS) {
+    if (EFI_ERROR(boot->AllocatePool(EfiLoaderData, (UINTN)log_size + 12, (void **)&record))) {
         log_message(LOG_ERROR "ERROR: Unable to allocate memory for event log\n");
         return;
     }
@@ -144,6 +144,6 @@ void install_tpm_event_log(void)
     record->log_format = version;
     memcpy(record->log_bytes, first_event, (size_t)log_size);
 
-    if (boot->InstallConfigurationTable(&TPM_LOG_TABLE_GUID, record) != EFI_SUCCESS)
+    if (EFI_ERROR(boot->InstallConfigurationTable(&TPM_LOG_TABLE_GUID, record)))
         boot->FreePool(record);
 }
