@@ -24,6 +24,16 @@ bool supports_large_physical_addresses(uint32_t id_mmfr0)
     return vmsa >= 5 && vmsa <= 7;
 }
 
+// A refused start gives the record back, latest first: its table entry
+// (once installed), then its pool memory.
+void release_record(EFI_BOOT_SERVICES *bs, bool installed)
+{
+    if (installed)
+        bs->InstallConfigurationTable(&CPU_STATE_TABLE_GUID, nullptr);
+    bs->FreePool(cpu_state);
+    cpu_state = nullptr;
+}
+
 } // namespace
 
 EFI_STATUS check_cpu_and_record_state(void)
@@ -47,16 +57,13 @@ EFI_STATUS check_cpu_and_record_state(void)
     status = bs->InstallConfigurationTable(&CPU_STATE_TABLE_GUID, cpu_state);
     if (EFI_ERROR(status)) {
         log_message(LOG_ERROR "ERROR: install_configuration_table() failed\n");
-        bs->FreePool(cpu_state);
-        cpu_state = nullptr;
+        release_record(bs, false);
         return status;
     }
 
     if (!supports_large_physical_addresses(read_id_mmfr0())) {
         log_message(LOG_ERROR "ERROR: This LPAE kernel is not supported by your CPU\n");
-        bs->InstallConfigurationTable(&CPU_STATE_TABLE_GUID, nullptr);
-        bs->FreePool(cpu_state);
-        cpu_state = nullptr;
+        release_record(bs, true);
         return EFI_UNSUPPORTED;
     }
     return EFI_SUCCESS;

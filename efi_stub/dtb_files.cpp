@@ -79,6 +79,18 @@ EFI_STATUS read_whole_file(EFI_FILE_PROTOCOL *file, uint8_t *destination, uint32
     return EFI_SUCCESS;
 }
 
+// A failed load gives back what it holds, latest first: the open file
+// (null: none), the volume, then the buffer of buffer_bytes bytes.
+EFI_STATUS release_after_failure(EFI_FILE_PROTOCOL *file, EFI_FILE_PROTOCOL *volume,
+                                 uint32_t buffer_bytes, uint32_t buffer, EFI_STATUS status)
+{
+    if (file)
+        file->Close(file);
+    volume->Close(volume);
+    free_page_span(buffer_bytes, buffer);
+    return status;
+}
+
 } // namespace
 
 void load_options_hook(void **load_options, uint32_t *load_options_size)
@@ -125,18 +137,13 @@ EFI_STATUS load_option_files(EFI_LOADED_IMAGE_PROTOCOL *loaded_image, const CHAR
         status = volume->Open(volume, &file, info.name, EFI_FILE_MODE_READ, 0);
         if (EFI_ERROR(status)) {
             log_message(LOG_ERROR "ERROR: Failed to open file: %ls\n", info.name);
-            volume->Close(volume);
-            free_page_span(total, buffer);
-            return status;
+            return release_after_failure(nullptr, volume, total, buffer, status);
         }
         UINTN info_size = sizeof info;
         status = file->GetInfo(file, &EFI_FILE_INFO_ID, &info_size, &info);
         if (EFI_ERROR(status)) {
             log_message(LOG_ERROR "ERROR: Failed to get file info\n");
-            file->Close(file);
-            volume->Close(volume);
-            free_page_span(total, buffer);
-            return status;
+            return release_after_failure(file, volume, total, buffer, status);
         }
 
         // A file of 4 GiB or more, or a total that outgrows 32 bits, can
@@ -158,20 +165,14 @@ EFI_STATUS load_option_files(EFI_LOADED_IMAGE_PROTOCOL *loaded_image, const CHAR
         }
         if (EFI_ERROR(status)) {
             log_message(LOG_ERROR "ERROR: Failed to allocate memory for files\n");
-            file->Close(file);
-            volume->Close(volume);
-            free_page_span(total, buffer);
-            return status;
+            return release_after_failure(file, volume, total, buffer, status);
         }
 
         status = read_whole_file(file, (uint8_t *)(uintptr_t)buffer + total,
                                  (uint32_t)new_total - total);
         if (EFI_ERROR(status)) {
             log_message(LOG_ERROR "ERROR: Failed to read file\n");
-            file->Close(file);
-            volume->Close(volume);
-            free_page_span((uint32_t)new_total, buffer);
-            return status;
+            return release_after_failure(file, volume, (uint32_t)new_total, buffer, status);
         }
         file->Close(file);
         total = (uint32_t)new_total;

@@ -31,6 +31,16 @@ bool patch_be32(void *tree, int node, const char *name, uint32_t value)
     return fdt_setprop_inplace(tree, node, name, bytes, sizeof bytes) == 0;
 }
 
+// A failed install gives back, latest first, the new tree's pages (when
+// tree_slot holds them) and the first map's buffer.
+EFI_STATUS release_after_failure(EFI_MEMORY_DESCRIPTOR *runtime_map, const uint32_t *tree_slot)
+{
+    if (tree_slot)
+        free_page_span(NEW_TREE_SIZE, *tree_slot);
+    system_table->BootServices->FreePool(runtime_map);
+    return EFI_LOAD_ERROR;
+}
+
 } // namespace
 
 EFI_STATUS final_map_callback(const map_request *request, void *context)
@@ -98,7 +108,6 @@ EFI_STATUS install_tree_and_exit(EFI_HANDLE image_handle, uint32_t *tree_slot,
                                  const char *cmdline, const void *source_tree,
                                  uint32_t source_size)
 {
-    EFI_BOOT_SERVICES *bs = system_table->BootServices;
     EFI_MEMORY_DESCRIPTOR *runtime_map = nullptr;
     EFI_MEMORY_DESCRIPTOR *final_map = nullptr;
     uint32_t map_size, desc_size, desc_ver, map_key, buff_size;
@@ -117,17 +126,14 @@ EFI_STATUS install_tree_and_exit(EFI_HANDLE image_handle, uint32_t *tree_slot,
 
     if (EFI_ERROR(alloc_pages_below(NEW_TREE_SIZE, tree_slot, 0xffffffffu))) {
         log_message(LOG_ERROR "ERROR: Unable to allocate memory for new device tree.\n");
-        bs->FreePool(runtime_map);
-        return EFI_LOAD_ERROR;
+        return release_after_failure(runtime_map, nullptr);
     }
     void *new_tree = (void *)(uintptr_t)*tree_slot;
 
     if (!build_kernel_tree(new_tree, NEW_TREE_SIZE, source_tree, source_size, cmdline,
                            initrd_addr, initrd_size)) {
         log_message(LOG_ERROR "ERROR: Unable to construct new device tree.\n");
-        free_page_span(NEW_TREE_SIZE, *tree_slot);
-        bs->FreePool(runtime_map);
-        return EFI_LOAD_ERROR;
+        return release_after_failure(runtime_map, tree_slot);
     }
 
     uint32_t runtime_count = 0;
@@ -135,9 +141,7 @@ EFI_STATUS install_tree_and_exit(EFI_HANDLE image_handle, uint32_t *tree_slot,
     status = leave_boot_services(image_handle, &request, &context, final_map_callback);
     if (EFI_ERROR(status)) {
         log_message(LOG_ERROR "ERROR: Exit boot services failed.\n");
-        free_page_span(NEW_TREE_SIZE, *tree_slot);
-        bs->FreePool(runtime_map);
-        return EFI_LOAD_ERROR;
+        return release_after_failure(runtime_map, tree_slot);
     }
 
     if (novamap)

@@ -140,7 +140,7 @@ uint32_t tree_total_size(const void *tree)
 EFI_STATUS release_after_failure(boot_state &s, EFI_STATUS status, int acquired)
 {
     // acquired counts the stages that hold memory: 3 initrd and tree, 2 the
-    // kernel region, 1 the display record and the command line.
+    // kernel region, 1 the command line and the display record, if any.
     if (acquired >= 3) {
         free_page_span(s.initrd_size, s.initrd_addr);
         if (s.tree_owned)
@@ -194,8 +194,7 @@ extern "C" EFI_STATUS stub_entry(EFI_HANDLE image_handle, EFI_SYSTEM_TABLE *tabl
     status = apply_command_line_options(s.cmdline);
     if (EFI_ERROR(status)) {
         log_message(LOG_ERROR "ERROR: Failed to parse options\n");
-        boot_services()->FreePool(s.cmdline);
-        return status;
+        return release_after_failure(s, status, 1);
     }
 
     log_message(LOG_INFO "Booting Dravo Kernel...\n");
