@@ -87,6 +87,21 @@ TEST_F(cpu_state_test, ExitStateInHypReadsHsctlr)
     EXPECT_EQ(cpu_state->sctlr_at_exit, 0x30c50830u);
 }
 
+TEST_F(cpu_state_test, RefusedProcessorRemovesTheTableBeforeFreeingTheRecord)
+{
+    fake_cpu.id_mmfr0 = 0x10201100 | 3;
+    fw.calls.clear();
+    EXPECT_EQ(check_cpu_and_record_state(), EFI_UNSUPPORTED);
+    std::vector<fake_service> releases;
+    for (const fake_call &call : fw.calls)
+        if (call.service == fake_service::install_configuration_table || call.service == fake_service::free_pool)
+            releases.push_back(call.service);
+    EXPECT_EQ(releases, (std::vector<fake_service>{fake_service::install_configuration_table,
+                                                   fake_service::install_configuration_table,
+                                                   fake_service::free_pool}));
+    EXPECT_EQ(cpu_state, nullptr);
+}
+
 TEST_F(cpu_state_test, FailingServicesCleanUp)
 {
     fw.fail(fake_service::allocate_pool, EFI_OUT_OF_RESOURCES);

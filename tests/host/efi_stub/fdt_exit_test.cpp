@@ -227,6 +227,33 @@ TEST_F(fdt_exit, tree_failures_release_the_tree_and_the_first_map)
     EXPECT_EQ(fw.count(fake_service::exit_boot_services), 0u);
 }
 
+TEST_F(fdt_exit, failures_release_the_tree_before_the_first_map)
+{
+    bytes garbage(64, 0x42);
+    const struct {
+        const char *name;
+        const void *source;
+    } cases[] = {{"tree build", garbage.data()}, {"exit", nullptr}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fw.calls.clear();
+        if (!c.source)
+            fw.fail(fake_service::exit_boot_services, EFI_DEVICE_ERROR);
+        EXPECT_EQ(install("x", c.source, c.source ? 64 : 0), EFI_LOAD_ERROR);
+        std::vector<fake_service> releases;
+        for (const fake_call &call : fw.calls)
+            if (call.service == fake_service::free_pages || call.service == fake_service::free_pool)
+                releases.push_back(call.service);
+        if (!c.source) {
+            // The final map of the failed exit stays; only the tree and the
+            // first map are owed.
+            ASSERT_EQ(releases.size(), 2u);
+            release_final_map();
+        }
+        EXPECT_EQ(releases, (std::vector<fake_service>{fake_service::free_pages, fake_service::free_pool}));
+    }
+}
+
 TEST_F(fdt_exit, failures_before_the_tree)
 {
     fw.fail(fake_service::get_memory_map, EFI_DEVICE_ERROR);
