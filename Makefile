@@ -49,6 +49,7 @@ all: image
 -include tests/kernel/kernel.mk
 -include tests/boot/boot.mk
 -include $(wildcard tests/target/*/target.mk)
+-include tools/bench/bench.mk
 
 # The decoder's hot loops run with -O2; everything else is built for size.
 $(BUILD)/obj/xz/%.cpp.o: TARGET_OPT := -O2

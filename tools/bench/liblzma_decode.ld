@@ -1,0 +1,22 @@
+/* The liblzma reference as an ELF that QEMU loads at its link address.
+   Output and heap lie high in a 1 GiB RAM, clear of what QEMU places at
+   the bottom (device tree, boot code). */
+ENTRY(liblzma_entry)
+SECTIONS
+{
+  . = 0x40100000;
+  .text : { KEEP(*(.text.entry)) *(.text .text.*) }
+  .rodata : { *(.rodata .rodata.*) }
+  .data : { *(.data .data.*) *(.got.plt) *(.got) }
+  .bss (NOLOAD) : {
+    . = ALIGN(4); bss_start = .;
+    *(.bss .bss.* COMMON)
+    . = ALIGN(4); bss_end = .;
+    . = ALIGN(16); . += 0x10000; stack_top = .;
+  }
+  /DISCARD/ : { *(.ARM.exidx*) *(.ARM.extab*) *(.comment) *(.note*) }
+}
+output_start = 0x50000000;
+output_end = 0x58000000;
+heap_start = 0x58000000;
+heap_end = 0x7f000000;

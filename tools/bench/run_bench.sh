@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Runs each benchmark stream twice under QEMU with the counting plugin: the
+# boot image from its first instruction to the kernel's (RAM base 0x40000000
+# on -M virt, kernel at + 0x8000), and the liblzma reference from entry to
+# exit. Prints one line per stream.
+# usage: run_bench.sh PLUGIN DIR DECODED_BYTES NAME...
+#   DIR/NAME.img and DIR/NAME.liblzma.elf must exist.
+set -euo pipefail
+plugin=$1 dir=$2 bytes=$3; shift 3
+kernel_entry=0x40008000
+qemu=(qemu-system-arm -M virt -m 1024 -cpu cortex-a15 -nographic -nic none -semihosting)
+
+count() { # $1: result file, rest: qemu arguments
+	local out=$1; shift
+	rm -f "$out"
+	if ! INSN_COUNT_OUT=$out timeout 1800 "${qemu[@]}" "$@" < /dev/null > "$out.log" 2>&1; then
+		echo "run_bench: QEMU failed or timed out: $* (see $out.log)" >&2
+		return 1
+	fi
+	[ -s "$out" ] || { echo "run_bench: no count from $*" >&2; return 1; }
+	awk '{ print $2 }' "$out"
+}
+
+printf '%-10s %14s %16s %7s\n' stream "image insns/B" "liblzma insns/B" ratio
+for name in "$@"; do
+	image=$(count "$dir/$name.img.count" -kernel "$dir/$name.img" -plugin "$plugin,stop=$kernel_entry")
+	reference=$(count "$dir/$name.liblzma.count" -kernel "$dir/$name.liblzma.elf" -plugin "$plugin")
+	awk -v n="$name" -v a="$image" -v b="$reference" -v s="$bytes" \
+		'BEGIN { printf "%-10s %14.2f %16.2f %7.3f\n", n, a / s, b / s, a / b }'
+done
