@@ -241,17 +241,18 @@ static enum xz_ret decode_block(xz_dec *s, const uint8_t *in, size_t *in_pos, si
 
     // LZMA2 is done with this block's output as its dictionary, so the
     // filter may now rewrite it in place.
-    if (s->bcj->active)
-        xz_bcj_arm_decode(out + out_start, op - out_start, s->bcj->start_offset);
-
     size_t check_size = 0;
     if (s->check_type == kCheckCrc32) {
         check_size = 4;
         if (in_size - ip < 4)
             return XZ_BUF_ERROR;
-        if (xz_crc32(out + out_start, op - out_start, 0) != xz_get_le32(in + ip))
+        const uint32_t crc =
+            xz_block_output(out + out_start, op - out_start, s->bcj->active, s->bcj->start_offset);
+        if (crc != xz_get_le32(in + ip))
             return XZ_DATA_ERROR;
         ip += 4;
+    } else if (s->bcj->active) {
+        xz_bcj_arm_decode(out + out_start, op - out_start, s->bcj->start_offset);
     }
 
     add_record(&s->blocks, h.size + compressed + check_size, uncompressed);

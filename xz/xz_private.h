@@ -36,3 +36,9 @@ struct xz_bcj {
 // start_pos is the stream position of buf[0] as the encoder counted it. The
 // last size % 4 bytes are never touched (the encoder left them as they were).
 void xz_bcj_arm_decode(uint8_t *buf, size_t size, uint32_t start_pos);
+
+// ---- a finished block's output -------------------------------------------------
+
+// Arm BCJ decoding of buf[0..size) when arm_bcj (as xz_bcj_arm_decode) and
+// the CRC-32 of the result, in one pass.
+uint32_t xz_block_output(uint8_t *buf, size_t size, bool arm_bcj, uint32_t start_pos);

@@ -57,6 +57,8 @@ const RoundTrip kCases[] = {
     {"mixed", "--check=crc32 -6", mixed, 600000},
     {"several_blocks", "--check=crc32 --block-size=40000", text_like, 300000},
     {"several_blocks_arm", "--check=crc32 --block-size=65536 --arm --lzma2=preset=6", arm_code_like, 300000},
+    // Blocks that start at every offset modulo 4 in the output.
+    {"several_blocks_arm_odd", "--check=crc32 --block-size=40001 --arm --lzma2=preset=6", arm_code_like, 200000},
     {"several_chunks", "--check=crc32 -6", text_like, 5000000},
 };
 
