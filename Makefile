@@ -25,7 +25,7 @@ IMAGE ?= $(BUILD)/boot.img
 
 # Everything compiled into the image.
 IMAGE_SOURCES := $(wildcard common/*.cpp decompressor/*.cpp decompressor/*.S \
-	xz/*.cpp efi_stub/*.cpp) image/header.S image/data.S
+	xz/*.cpp xz/*.S efi_stub/*.cpp) image/header.S image/data.S
 IMAGE_OBJECTS := $(patsubst %,$(BUILD)/obj/%.o,$(IMAGE_SOURCES))
 
 $(TARGET_LIBFDT):

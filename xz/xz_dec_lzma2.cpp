@@ -1,9 +1,11 @@
 // LZMA2 chunk parsing and the LZMA range-coded decoder behind it.
 //
 // Single-call only: the output buffer is the dictionary, so a match is a copy
-// inside the output, and every chunk is decoded in one go. The hot loop keeps
-// the range coder, the output pointer, the state and the last distance in
-// locals; the probabilities are 11-bit counters in uint16_t.
+// inside the output, and every chunk is decoded in one go. The probabilities
+// are 11-bit counters in uint16_t. On Arm the symbol loop is hand-written
+// assembly (xz_lzma_symbols_arm.S); elsewhere the C++ loop below, the same
+// algorithm, runs.
+#include "xz/xz_lzma_layout.h"
 #include "xz/xz_private.h"
 
 namespace {
@@ -66,6 +68,62 @@ struct xz_lzma2 {
 // Its block is 28,456 bytes (xz_dec_stream.cpp).
 static_assert(sizeof(xz_lzma2) <= 28456, "LZMA2 state exceeds its block");
 
+#define XZ_CHECK_OFFSET(type, field, value) \
+    static_assert(offsetof(type, field) == (value), #field " is not where the assembly expects it")
+XZ_CHECK_OFFSET(Probs, is_match, LZMA_PROBS_IS_MATCH);
+XZ_CHECK_OFFSET(Probs, is_rep0_long, LZMA_PROBS_IS_REP0_LONG);
+XZ_CHECK_OFFSET(Probs, is_rep, LZMA_PROBS_IS_REP);
+XZ_CHECK_OFFSET(Probs, is_rep0, LZMA_PROBS_IS_REP0);
+XZ_CHECK_OFFSET(Probs, is_rep1, LZMA_PROBS_IS_REP1);
+XZ_CHECK_OFFSET(Probs, is_rep2, LZMA_PROBS_IS_REP2);
+XZ_CHECK_OFFSET(Probs, dist_slot, LZMA_PROBS_DIST_SLOT);
+XZ_CHECK_OFFSET(Probs, dist_special, LZMA_PROBS_DIST_SPECIAL);
+XZ_CHECK_OFFSET(Probs, dist_align, LZMA_PROBS_DIST_ALIGN);
+XZ_CHECK_OFFSET(Probs, match_len, LZMA_PROBS_MATCH_LEN);
+XZ_CHECK_OFFSET(Probs, rep_len, LZMA_PROBS_REP_LEN);
+XZ_CHECK_OFFSET(Probs, literal, LZMA_PROBS_LITERAL);
+XZ_CHECK_OFFSET(LengthProbs, choice, LZMA_LEN_CHOICE);
+XZ_CHECK_OFFSET(LengthProbs, choice2, LZMA_LEN_CHOICE2);
+XZ_CHECK_OFFSET(LengthProbs, low, LZMA_LEN_LOW);
+XZ_CHECK_OFFSET(LengthProbs, mid, LZMA_LEN_MID);
+XZ_CHECK_OFFSET(LengthProbs, high, LZMA_LEN_HIGH);
+
+// What the symbol loop works on: the range coder, the output, the LZMA state
+// and the literal/position parameters.
+struct xz_lzma_loop {
+    const uint8_t *in;
+    const uint8_t *in_end;
+    uint32_t range;
+    uint32_t code;
+    uint8_t *dict; // where the dictionary starts in the output
+    uint8_t *out;
+    uint8_t *out_end;
+    uint32_t state;
+    uint32_t rep0, rep1, rep2, rep3;
+    uint32_t lc, lp_mask, pb_mask;
+    Probs *probs;
+};
+
+#if defined(__arm__)
+XZ_CHECK_OFFSET(xz_lzma_loop, in, LZMA_LOOP_IN);
+XZ_CHECK_OFFSET(xz_lzma_loop, in_end, LZMA_LOOP_IN_END);
+XZ_CHECK_OFFSET(xz_lzma_loop, range, LZMA_LOOP_RANGE);
+XZ_CHECK_OFFSET(xz_lzma_loop, code, LZMA_LOOP_CODE);
+XZ_CHECK_OFFSET(xz_lzma_loop, dict, LZMA_LOOP_DICT);
+XZ_CHECK_OFFSET(xz_lzma_loop, out, LZMA_LOOP_OUT);
+XZ_CHECK_OFFSET(xz_lzma_loop, out_end, LZMA_LOOP_OUT_END);
+XZ_CHECK_OFFSET(xz_lzma_loop, state, LZMA_LOOP_STATE);
+XZ_CHECK_OFFSET(xz_lzma_loop, rep0, LZMA_LOOP_REP0);
+XZ_CHECK_OFFSET(xz_lzma_loop, rep1, LZMA_LOOP_REP1);
+XZ_CHECK_OFFSET(xz_lzma_loop, rep2, LZMA_LOOP_REP2);
+XZ_CHECK_OFFSET(xz_lzma_loop, rep3, LZMA_LOOP_REP3);
+XZ_CHECK_OFFSET(xz_lzma_loop, lc, LZMA_LOOP_LC);
+XZ_CHECK_OFFSET(xz_lzma_loop, lp_mask, LZMA_LOOP_LP_MASK);
+XZ_CHECK_OFFSET(xz_lzma_loop, pb_mask, LZMA_LOOP_PB_MASK);
+XZ_CHECK_OFFSET(xz_lzma_loop, probs, LZMA_LOOP_PROBS);
+#endif
+#undef XZ_CHECK_OFFSET
+
 void xz_lzma2_begin_block(struct xz_lzma2 *s, uint8_t dict_size_prop)
 {
     s->need_dict_reset = 1;
@@ -110,19 +168,15 @@ static bool set_props(xz_lzma2 *s, uint32_t props)
 
 // ---- the LZMA symbol loop ----------------------------------------------------
 
-// Normalisation before every bit; kChecked selects a bounds check per input
-// byte. Without it the caller guarantees that reading up to kMaxSymbolInput
-// bytes past any position at or before in_end stays inside the input buffer.
+// Normalisation before every bit. A chunk whose range-coded bytes run out
+// before its last symbol is corrupt: nothing past in_end is ever read.
 #define RC_NORMALIZE()                                                                     \
     do {                                                                                   \
         if (range < kRangeTop) {                                                           \
+            if (XZ_UNLIKELY(in == in_end))                                                 \
+                return false;                                                              \
             range <<= 8;                                                                   \
-            if (kChecked && XZ_UNLIKELY(in == in_end)) {                                   \
-                overrun = true;                                                            \
-                code <<= 8;                                                                \
-            } else {                                                                       \
-                code = (code << 8) | *in++;                                                \
-            }                                                                              \
+            code = (code << 8) | *in++;                                                    \
         }                                                                                  \
     } while (0)
 
@@ -185,45 +239,27 @@ static bool set_props(xz_lzma2 *s, uint32_t props)
         }                                                                                  \
     } while (0)
 
-namespace {
-
-enum ChunkResult { kChunkOk, kChunkCorrupt };
-
-// Most input bytes one symbol can take: a match with a full distance is
-// 1 + 1 + 10 (length) + 6 (slot) + 26 (direct) + 4 (align) = 48 bits, one
-// byte at most per bit; the margin also covers the final normalisation.
-constexpr size_t kMaxSymbolInput = 64;
-
-} // namespace
-
-// Decodes one LZMA chunk: its range-coded bytes are in[0..in_end - in) and
-// it produces exactly out_end - out bytes. dict is the dictionary's start.
-template <bool kChecked>
-static ChunkResult decode_lzma_chunk(xz_lzma2 *s, const uint8_t *in, const uint8_t *in_end,
-                                     uint8_t *dict, uint8_t *out, uint8_t *const out_end)
+#if !defined(__arm__)
+// Decodes symbols until the output reaches l->out_end. False: corrupt data
+// (the record is then left as it was). True: the record holds the coder and
+// LZMA state after the last symbol.
+static bool decode_symbols(xz_lzma_loop *l)
 {
-    // Range coder start: a zero byte, then the 32-bit code.
-    if (in[0] != 0)
-        return kChunkCorrupt;
-    uint32_t code = xz_get_be32(in + 1);
-    uint32_t range = 0xFFFFFFFFu;
-    in += 5;
-    bool overrun = false;
-
-    Probs *const pr = &s->probs;
-    uint32_t state = s->state;
-    uint32_t rep0 = s->rep0, rep1 = s->rep1, rep2 = s->rep2, rep3 = s->rep3;
-    const uint32_t lc = s->lc;
-    const uint32_t lp_mask = s->lp_mask;
-    const uint32_t pb_mask = s->pb_mask;
+    const uint8_t *in = l->in;
+    const uint8_t *const in_end = l->in_end;
+    uint32_t range = l->range;
+    uint32_t code = l->code;
+    uint8_t *const dict = l->dict;
+    uint8_t *out = l->out;
+    uint8_t *const out_end = l->out_end;
+    Probs *const pr = l->probs;
+    uint32_t state = l->state;
+    uint32_t rep0 = l->rep0, rep1 = l->rep1, rep2 = l->rep2, rep3 = l->rep3;
+    const uint32_t lc = l->lc;
+    const uint32_t lp_mask = l->lp_mask;
+    const uint32_t pb_mask = l->pb_mask;
 
     while (out < out_end) {
-        if (kChecked) {
-            if (overrun)
-                return kChunkCorrupt;
-        } else if (XZ_UNLIKELY(in > in_end)) {
-            return kChunkCorrupt;
-        }
         const size_t pos = (size_t)(out - dict);
         const uint32_t pos_state = (uint32_t)pos & pb_mask;
 
@@ -298,10 +334,10 @@ static ChunkResult decode_lzma_chunk(xz_lzma2 *s, const uint8_t *in, const uint8
             // Also catches the end-of-payload marker (all ones), which LZMA2
             // does not allow.
             if (XZ_UNLIKELY(rep0 >= pos))
-                return kChunkCorrupt;
+                return false;
         } else {
             if (XZ_UNLIKELY(pos == 0))
-                return kChunkCorrupt;
+                return false;
             uint32_t not_rep0 = 0;
             RC_BIT(&pr->is_rep0[state], (void)0, not_rep0 = 1);
             if (!not_rep0) {
@@ -342,7 +378,7 @@ static ChunkResult decode_lzma_chunk(xz_lzma2 *s, const uint8_t *in, const uint8
         // ---- copy ----
         len += kMatchLenMin;
         if (XZ_UNLIKELY(len > (size_t)(out_end - out)))
-            return kChunkCorrupt;
+            return false;
         const uint8_t *src = out - (ptrdiff_t)rep0 - 1;
         // Most matches are short: a call costs more than the bytes.
         if (rep0 + 1 >= len && len > 16) {
@@ -357,24 +393,78 @@ static ChunkResult decode_lzma_chunk(xz_lzma2 *s, const uint8_t *in, const uint8
         }
     }
 
-    // The encoder's last normalisation has not been consumed yet.
-    RC_NORMALIZE();
-    if (overrun || in != in_end || code != 0)
-        return kChunkCorrupt;
-
-    s->state = state;
-    s->rep0 = rep0;
-    s->rep1 = rep1;
-    s->rep2 = rep2;
-    s->rep3 = rep3;
-    return kChunkOk;
+    l->in = in;
+    l->range = range;
+    l->code = code;
+    l->out = out;
+    l->state = state;
+    l->rep0 = rep0;
+    l->rep1 = rep1;
+    l->rep2 = rep2;
+    l->rep3 = rep3;
+    return true;
 }
+#else
+// Same contract, in xz_lzma_symbols_arm.S: 1 for success, 0 for corrupt.
+extern "C" uint32_t xz_lzma_symbols_arm(xz_lzma_loop *l);
+static inline bool decode_symbols(xz_lzma_loop *l)
+{
+    return xz_lzma_symbols_arm(l) != 0;
+}
+#endif
 
 #undef RC_LENGTH
 #undef RC_REVERSE_TREE
 #undef RC_TREE
 #undef RC_BIT
 #undef RC_NORMALIZE
+
+enum ChunkResult { kChunkOk, kChunkCorrupt };
+
+// Decodes one LZMA chunk: its range-coded bytes are in[0..in_end - in) and
+// it produces exactly out_end - out bytes. dict is the dictionary's start.
+static ChunkResult decode_lzma_chunk(xz_lzma2 *s, const uint8_t *in, const uint8_t *in_end,
+                                     uint8_t *dict, uint8_t *out, uint8_t *const out_end)
+{
+    // Range coder start: a zero byte, then the 32-bit code.
+    if (in[0] != 0)
+        return kChunkCorrupt;
+    xz_lzma_loop l;
+    l.in = in + 5;
+    l.in_end = in_end;
+    l.range = 0xFFFFFFFFu;
+    l.code = xz_get_be32(in + 1);
+    l.dict = dict;
+    l.out = out;
+    l.out_end = out_end;
+    l.state = s->state;
+    l.rep0 = s->rep0;
+    l.rep1 = s->rep1;
+    l.rep2 = s->rep2;
+    l.rep3 = s->rep3;
+    l.lc = s->lc;
+    l.lp_mask = s->lp_mask;
+    l.pb_mask = s->pb_mask;
+    l.probs = &s->probs;
+    if (!decode_symbols(&l))
+        return kChunkCorrupt;
+
+    // The encoder's last normalisation has not been consumed yet.
+    if (l.range < kRangeTop) {
+        if (l.in == in_end)
+            return kChunkCorrupt;
+        l.code = (l.code << 8) | *l.in++;
+    }
+    if (l.in != in_end || l.code != 0)
+        return kChunkCorrupt;
+
+    s->state = l.state;
+    s->rep0 = l.rep0;
+    s->rep1 = l.rep1;
+    s->rep2 = l.rep2;
+    s->rep3 = l.rep3;
+    return kChunkOk;
+}
 
 // ---- chunk framing ------------------------------------------------------------
 
@@ -437,15 +527,8 @@ enum xz_ret xz_lzma2_decode(struct xz_lzma2 *s, const uint8_t *in, size_t *in_po
             const uint8_t *chunk = in + ip;
             const uint8_t *chunk_end = chunk + packed;
             uint8_t *dst = out + op;
-            ChunkResult r;
-            // Unchecked reads are safe while every symbol starts at or before
-            // chunk_end and the buffer has kMaxSymbolInput bytes beyond it.
-            if (in_size - ip - packed >= kMaxSymbolInput)
-                r = decode_lzma_chunk<false>(s, chunk, chunk_end, out + s->dict_start, dst,
-                                             dst + unpacked);
-            else
-                r = decode_lzma_chunk<true>(s, chunk, chunk_end, out + s->dict_start, dst,
-                                            dst + unpacked);
+            const ChunkResult r = decode_lzma_chunk(s, chunk, chunk_end, out + s->dict_start, dst,
+                                                    dst + unpacked);
             if (r != kChunkOk) {
                 ret = XZ_DATA_ERROR;
                 break;
