@@ -1,7 +1,8 @@
-// The one pass over a block's finished output: Arm BCJ decoding and the
-// block's CRC-32 together, a word at a time, so that each byte is loaded
-// once. Byte by byte when the buffer is not word-aligned (word accesses
-// must be aligned: the MMU may be off).
+// The pass over a block's finished output: Arm BCJ decoding and the block's
+// CRC-32. On Arm both run together, a word at a time, so that each byte is
+// loaded once; byte by byte when the buffer is not word-aligned (word
+// accesses must be aligned: the MMU may be off). Out-of-order host cores do
+// better with the separate passes, whose CRC advances four chains at once.
 #include "xz/xz_private.h"
 
 namespace {
@@ -33,11 +34,17 @@ inline uint32_t bcj_word(uint32_t word, uint32_t pos)
 
 uint32_t xz_block_output(uint8_t *buf, size_t size, bool arm_bcj, uint32_t start_pos)
 {
-    if (((uintptr_t)buf & 3) != 0) {
-        if (arm_bcj)
-            xz_bcj_arm_decode(buf, size, start_pos);
-        return xz_crc32(buf, size, 0);
-    }
+#if defined(__arm__)
+    if (((uintptr_t)buf & 3) == 0)
+        return xz_block_output_words(buf, size, arm_bcj, start_pos);
+#endif
+    if (arm_bcj)
+        xz_bcj_arm_decode(buf, size, start_pos);
+    return xz_crc32(buf, size, 0);
+}
+
+uint32_t xz_block_output_words(uint8_t *buf, size_t size, bool arm_bcj, uint32_t start_pos)
+{
     uint32_t *words = reinterpret_cast<uint32_t *>(buf);
     const size_t count = size >> 2;
     uint32_t crc = 0xFFFFFFFFu;

@@ -42,3 +42,5 @@ void xz_bcj_arm_decode(uint8_t *buf, size_t size, uint32_t start_pos);
 // Arm BCJ decoding of buf[0..size) when arm_bcj (as xz_bcj_arm_decode) and
 // the CRC-32 of the result, in one pass.
 uint32_t xz_block_output(uint8_t *buf, size_t size, bool arm_bcj, uint32_t start_pos);
+// The same in one word-at-a-time pass; buf must be 4-byte aligned.
+uint32_t xz_block_output_words(uint8_t *buf, size_t size, bool arm_bcj, uint32_t start_pos);

@@ -1,5 +1,6 @@
-// The combined BCJ and CRC pass over a block's output agrees with the two
-// separate byte-wise passes for every alignment, length and start position.
+// The pass over a block's output, and its word-at-a-time form that Arm uses
+// on aligned buffers, agree with the two separate byte-wise passes for every
+// alignment, length and start position.
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -32,11 +33,15 @@ TEST(XzBlockOutput, MatchesSeparateBcjAndCrcPasses)
                     if (bcj)
                         xz_bcj_arm_decode(expected + skew, size, start);
                     const uint32_t expected_crc = xz_crc32(expected + skew, size, 0);
-                    const uint32_t crc = xz_block_output(got + skew, size, bcj, start);
                     SCOPED_TRACE(testing::Message() << "skew " << skew << " size " << size << " bcj "
                                                     << bcj << " start " << start);
-                    EXPECT_EQ(crc, expected_crc);
+                    EXPECT_EQ(xz_block_output(got + skew, size, bcj, start), expected_crc);
                     EXPECT_EQ(memcmp(got + skew, expected + skew, size), 0);
+                    if (skew == 0) {
+                        memcpy(got, code.data(), size);
+                        EXPECT_EQ(xz_block_output_words(got, size, bcj, start), expected_crc);
+                        EXPECT_EQ(memcmp(got, expected, size), 0);
+                    }
                 }
             }
         }
