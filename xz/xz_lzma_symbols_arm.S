@@ -62,28 +62,24 @@ bound	.req	r10
 	.endm
 
 /* Range below 2^24: shift in one more input byte. The refill lies out of
-   line (subsection 1): about one bit in eight takes it. Uses bound. */
+   line, about one bit in eight needs it: each site's stub (subsection 1)
+   hands its return address in bound to the shared refill. */
 	.macro	NORMALIZE
 	cmp	range, #RANGE_TOP
 	blo	.Lrefill\@
 .Lrefilled\@:
 	.subsection 1
 .Lrefill\@:
-	ldr	bound, [sp, #F_IN_END]
-	cmp	in, bound
-	bhs	corrupt
-	ldrb	bound, [in], #1
-	mov	range, range, lsl #8
-	orr	code, bound, code, lsl #8
-	b	.Lrefilled\@
+	adrl	bound, .Lrefilled\@
+	b	refill
 	.subsection 0
 	.endm
 
 /* One bit with the probability at pp. Leaves the bit in the carry flag
    (C set for 1); nothing after the compare touches the flags. */
 	.macro	BIT
-	ldrh	prob, [pp]
 	NORMALIZE
+	ldrh	prob, [pp]
 	mov	bound, range, lsr #11
 	mul	bound, prob, bound
 	cmp	code, bound
@@ -126,16 +122,11 @@ bound	.req	r10
 	TREE_BIT r11, sym
 	TREE_BIT r11, sym
 	b	3f			@ 8 + (sym - 8)
-2:	add	r11, r11, #LZMA_LEN_HIGH
+2:	add	r11, r11, #LZMA_LEN_HIGH	@ rare enough for a loop
 	mov	sym, #1
-	TREE_BIT r11, sym
-	TREE_BIT r11, sym
-	TREE_BIT r11, sym
-	TREE_BIT r11, sym
-	TREE_BIT r11, sym
-	TREE_BIT r11, sym
-	TREE_BIT r11, sym
-	TREE_BIT r11, sym
+4:	TREE_BIT r11, sym
+	cmp	sym, #0x100
+	blo	4b
 	sub	sym, sym, #(256 - 16)
 3:
 	.endm
@@ -469,6 +460,16 @@ done:
 	mov	r0, #1
 	add	sp, sp, #FRAME
 	ldmfd	sp!, {r4-r11, pc}
+
+/* The refill for NORMALIZE: returns to bound; uses prob. */
+refill:
+	ldr	prob, [sp, #F_IN_END]
+	cmp	in, prob
+	bhs	corrupt
+	ldrb	prob, [in], #1
+	mov	range, range, lsl #8
+	orr	code, prob, code, lsl #8
+	mov	pc, bound
 
 corrupt:
 	mov	r0, #0
