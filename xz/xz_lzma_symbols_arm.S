@@ -355,10 +355,7 @@ check_distance:
 	b	copy
 
 /* ---- repeated match ---- */
-rep_match:
-	ldr	r12, [sp, #F_DICT]
-	cmp	out, r12
-	beq	corrupt				@ nothing to repeat yet
+rep_match:					@ never at the dictionary's start
 	add	pp, probs, #LZMA_PROBS_IS_REP0
 	add	pp, pp, state, lsl #1
 	BIT

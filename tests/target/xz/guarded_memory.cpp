@@ -31,27 +31,45 @@ uint8_t *take_scratch(uint32_t size)
 namespace {
 
 uint8_t *hole;
+constexpr uint32_t kMegabyte = 1u << 20;
+// Kept free right behind the hole for output_after_hole.
+constexpr uint32_t kAfterHole = 64 * 1024;
 
 bool ends_at_hole(const guarded_buffer &buffer)
 {
     return hole && buffer.base + buffer.size == hole;
 }
 
+bool starts_after_hole(const guarded_buffer &buffer)
+{
+    return hole && buffer.base == hole + kMegabyte;
+}
+
+void make_hole()
+{
+    if (hole)
+        return;
+    uint8_t *const raw = take_scratch(32 * 1024);
+    uint32_t *const table = reinterpret_cast<uint32_t *>((reinterpret_cast<uint32_t>(raw) + 0x3fff) & ~0x3fffu);
+    const uint32_t top = reinterpret_cast<uint32_t>(take_scratch(0));
+    hole = reinterpret_cast<uint8_t *>((top + 2 * kMegabyte - 1) & ~(kMegabyte - 1));
+    map_all_but_one_megabyte(table, reinterpret_cast<uint32_t>(hole));
+    // Later scratch lies above the hole.
+    take_scratch(uint32_t(hole - take_scratch(0)) + kMegabyte + kAfterHole);
+}
+
 } // namespace
 
 guarded_buffer input_at_hole(uint32_t size)
 {
-    if (!hole) {
-        uint8_t *const raw = take_scratch(32 * 1024);
-        uint32_t *const table = reinterpret_cast<uint32_t *>((reinterpret_cast<uint32_t>(raw) + 0x3fff) & ~0x3fffu);
-        const uint32_t top = reinterpret_cast<uint32_t>(take_scratch(0));
-        const uint32_t megabyte = 1u << 20;
-        hole = reinterpret_cast<uint8_t *>((top + 2 * megabyte - 1) & ~(megabyte - 1));
-        map_all_but_one_megabyte(table, reinterpret_cast<uint32_t>(hole));
-        // Later scratch lies above the hole.
-        take_scratch(uint32_t(hole - take_scratch(0)) + megabyte);
-    }
+    make_hole();
     return {hole - size, size};
+}
+
+guarded_buffer output_after_hole(uint32_t size)
+{
+    make_hole();
+    return {hole + kMegabyte, size <= kAfterHole - kGuardBytes ? size : kAfterHole - kGuardBytes};
 }
 
 guarded_buffer make_guarded(uint32_t size, uint32_t skew)
@@ -63,7 +81,8 @@ guarded_buffer make_guarded(uint32_t size, uint32_t skew)
 void fill_guarded(const guarded_buffer &buffer)
 {
     for (uint32_t i = 0; i < kGuardBytes; i++) {
-        buffer.base[-1 - int32_t(i)] = guard_byte(i);
+        if (!starts_after_hole(buffer))
+            buffer.base[-1 - int32_t(i)] = guard_byte(i);
         if (!ends_at_hole(buffer))
             buffer.base[buffer.size + i] = guard_byte(i + kGuardBytes);
     }
@@ -74,7 +93,7 @@ void fill_guarded(const guarded_buffer &buffer)
 bool guards_intact(const guarded_buffer &buffer)
 {
     for (uint32_t i = 0; i < kGuardBytes; i++)
-        if (buffer.base[-1 - int32_t(i)] != guard_byte(i) ||
+        if ((!starts_after_hole(buffer) && buffer.base[-1 - int32_t(i)] != guard_byte(i)) ||
             (!ends_at_hole(buffer) && buffer.base[buffer.size + i] != guard_byte(i + kGuardBytes)))
             return false;
     return true;

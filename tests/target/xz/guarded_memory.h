@@ -25,6 +25,10 @@ guarded_buffer make_guarded(uint32_t size, uint32_t skew);
 // (flat map) with that megabyte left out, above all scratch RAM taken so
 // far; size is at most 512 KiB.
 guarded_buffer input_at_hole(uint32_t size);
+// The usable part begins where the unmapped megabyte ends, so that the
+// decoder cannot read before its output unseen; it has its back guard only.
+// size is at most 64 KiB. Sets the megabyte up as input_at_hole does.
+guarded_buffer output_after_hole(uint32_t size);
 void fill_guarded(const guarded_buffer &buffer);
 bool guards_intact(const guarded_buffer &buffer);
 // Whether [from, to) of the usable part still holds the fill pattern.

@@ -37,3 +37,16 @@ $(eval $(call target_test_program,xz_corpus,tests/target/xz/xz_corpus_test.cpp $
 $(TARGET_TEST_DIR)/xz_corpus.elf: $(XZ_IMAGE_OBJECTS)
 $(eval $(call target_test_program,xz_corrupt,tests/target/xz/xz_corrupt_test.cpp $(XZ_CORPUS_TEST_SOURCES)))
 $(TARGET_TEST_DIR)/xz_corrupt.elf: $(XZ_IMAGE_OBJECTS)
+
+# Streams coded by hand whose matches reach before the dictionary's start.
+XZ_DICT_START_DIR := $(TARGET_TEST_DIR)/xz_dictionary_start
+XZ_DICT_START_LISTING := $(XZ_DICT_START_DIR)/corpus.inc
+$(XZ_DICT_START_LISTING): tests/target/xz/make_dictionary_start_streams.py tests/target/xz/make_corpus.py
+	rm -rf $(XZ_DICT_START_DIR)
+	python3 $< $(XZ_DICT_START_DIR)
+$(TARGET_TEST_DIR)/obj/xz_dictionary_start/xz_corpus.S.o: tests/target/xz/xz_corpus.S $(XZ_DICT_START_LISTING)
+	@mkdir -p $(@D)
+	$(TARGET_CC) $(TARGET_ASFLAGS) -DXZ_CORPUS_LISTING='"$(abspath $(XZ_DICT_START_LISTING))"' -c $< -o $@
+$(eval $(call target_test_program,xz_dictionary_start,tests/target/xz/xz_dictionary_start_test.cpp \
+	$(filter-out tests/target/xz/xz_corpus.S,$(XZ_CORPUS_TEST_SOURCES))))
+$(TARGET_TEST_DIR)/xz_dictionary_start.elf: $(XZ_IMAGE_OBJECTS) $(TARGET_TEST_DIR)/obj/xz_dictionary_start/xz_corpus.S.o
