@@ -15,7 +15,7 @@ BENCH_PLUGIN := $(BENCH_DIR)/insn_count_plugin.so
 
 .PHONY: bench-arm
 .SECONDARY: $(BENCH_DIR)/gcc.bin $(BENCH_DIR)/libs.bin $(BENCH_STREAMS:%=$(BENCH_DIR)/%.xz) \
-	$(BENCH_STREAMS:%=$(BENCH_DIR)/%.liblzma_entry.o)
+	$(BENCH_STREAMS:%=$(BENCH_DIR)/%.liblzma_stream.o)
 
 $(BENCH_DIR)/%.bin:
 	tools/bench/make_payload.sh $@ $(BENCH_BYTES) $(BENCH_PAYLOAD_$*)
@@ -35,10 +35,13 @@ $(BENCH_LIBLZMA):
 $(BENCH_DIR)/liblzma_decode.o: tools/bench/liblzma_decode.cpp
 	@mkdir -p $(@D)
 	$(TARGET_CXX) $(TARGET_CXXFLAGS) -O2 -DEXPECTED_SIZE=$(BENCH_BYTES) -c $< -o $@
-$(BENCH_DIR)/%.liblzma_entry.o: tools/bench/liblzma_entry.S $(BENCH_DIR)/%.xz
+$(BENCH_DIR)/%.liblzma_stream.o: tools/bench/liblzma_stream.S $(BENCH_DIR)/%.xz
 	$(TARGET_CC) $(TARGET_ASFLAGS) -DSTREAM_FILE='"$(abspath $(BENCH_DIR)/$*.xz)"' -c $< -o $@
+$(BENCH_DIR)/test_entry.o: tests/target/common/test_entry.S
+	@mkdir -p $(@D)
+	$(TARGET_CC) $(TARGET_ASFLAGS) -c $< -o $@
 # The image's own memcpy and memset serve liblzma too.
-$(BENCH_DIR)/%.liblzma.elf: $(BENCH_DIR)/%.liblzma_entry.o $(BENCH_DIR)/liblzma_decode.o \
+$(BENCH_DIR)/%.liblzma.elf: $(BENCH_DIR)/%.liblzma_stream.o $(BENCH_DIR)/test_entry.o $(BENCH_DIR)/liblzma_decode.o \
 		$(BUILD)/obj/common/string.cpp.o $(BENCH_LIBLZMA) tools/bench/liblzma_decode.ld
 	$(TARGET_LD) -z noexecstack -T tools/bench/liblzma_decode.ld -o $@ $(filter %.o %.a,$^) \
 		$$($(TARGET_CC) -print-libgcc-file-name)

@@ -63,7 +63,7 @@ extern "C" void *calloc(size_t count, size_t size)
 }
 extern "C" void free(void *) {}
 
-extern "C" int liblzma_main(void)
+extern "C" int test_main(void)
 {
     const lzma_allocator allocator = {bump_alloc, bump_free, nullptr};
     uint64_t memlimit = UINT64_MAX;
