@@ -51,8 +51,9 @@ all: image
 -include $(wildcard tests/target/*/target.mk)
 -include tools/bench/bench.mk
 
-# The decoder's hot loops run with -O2; everything else is built for size.
-$(BUILD)/obj/xz/%.cpp.o: TARGET_OPT := -O2
+# The decoder's hot C++ loop, the pass over each block's output, runs with
+# -O2 (its symbol loop is assembly); everything else is built for size.
+$(BUILD)/obj/xz/xz_block_output.cpp.o: TARGET_OPT := -O2
 # The stub's variables keep their definition order in .data.
 $(BUILD)/obj/efi_stub/stub_globals.cpp.o: TARGET_OPT := -Os -fno-toplevel-reorder
 
