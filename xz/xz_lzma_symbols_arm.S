@@ -240,11 +240,11 @@ literal_position:				@ lp > 0: the position picks the coder too
 matched_literal:
 	sub	r12, out, rep0
 	ldrb	r12, [r12, #-1]			@ the match byte
+	add	lr, r11, #0x200			@ the second set: counters 0x100 on
 1:	mov	r12, r12, lsl #1
 	and	prob, r12, #0x100		@ match bit in place
 	add	pp, prob, sym
-	add	pp, pp, #0x100
-	add	pp, r11, pp, lsl #1
+	add	pp, lr, pp, lsl #1
 	BIT
 	adc	sym, sym, sym
 	cmp	sym, #0x100
