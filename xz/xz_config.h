@@ -5,6 +5,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "common/byte_order.h"
 #include "common/string.h"
 
 extern "C" {
@@ -30,14 +31,7 @@ extern uint32_t crc32_table[256];
 #define XZ_UNLIKELY(x) (x)
 #endif
 
-static inline uint32_t xz_get_le32(const uint8_t *p)
-{
-    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) |
-           ((uint32_t)p[3] << 24);
-}
-
-static inline uint32_t xz_get_be32(const uint8_t *p)
-{
-    return ((uint32_t)p[0] << 24) | ((uint32_t)p[1] << 16) | ((uint32_t)p[2] << 8) |
-           (uint32_t)p[3];
-}
+// The stream's fields sit at any alignment: byte loads, from the one
+// byte-order header.
+#define xz_get_le32 load_le32
+#define xz_get_be32 load_be32
