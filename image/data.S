@@ -3,22 +3,15 @@
  * addresses that the start-up code rebases once; compiled decompressor code
  * reaches its globals through them.
  */
+#include "decompressor/global_list.h"
 #include "image/end_marker.h"
 
 	.section .data.got, "aw"
 	.balign	4
 	.global	decompressor_got
 decompressor_got:
-	.word	payload_end
-	.word	heap_next
-	.word	payload_start
-	.word	heap_live_count
-	.word	crc32_table
-	.word	heap_limit
-	.word	halt_with_message
-	.word	kernel_dest
-	.word	machine_number
-	.word	heap_start
+#define GOT_WORD(entry, symbol) .word symbol;
+	DECOMPRESSOR_GOT(GOT_WORD)
 	.global	decompressor_got_end
 decompressor_got_end:
 

@@ -6,18 +6,23 @@ extern "C" uint32_t crc32_table[256];
 uint32_t crc32_table[256];
 
 namespace host {
+using ::crc32_table;
 uintptr_t heap_limit, heap_start, kernel_dest, heap_next;
 uint32_t machine_number;
 int32_t heap_live_count;
 std::vector<std::string> halt_messages;
 static std::vector<uint8_t> payload_copy;
+// The payload entries bound an empty payload until reset_globals points
+// them at one.
+static uint8_t no_payload[1];
+static uint8_t (&payload_start)[1] = no_payload, (&payload_end)[1] = no_payload;
 
 struct Halted : std::runtime_error {
     Halted() : std::runtime_error("halted") {}
 };
 
 // Records the message and ends the decode as the real halt would.
-static void record_halt(const char *message)
+static void halt_with_message(const char *message)
 {
     halt_messages.emplace_back(message);
     throw Halted();
@@ -36,15 +41,9 @@ void reset_globals(const std::vector<uint8_t> &payload)
 } // namespace host
 
 extern "C" uintptr_t decompressor_got[GOT_ENTRIES];
+// Each entry holds the address of the host object of the same name.
 uintptr_t decompressor_got[GOT_ENTRIES] = {
-    0,
-    reinterpret_cast<uintptr_t>(&host::heap_next),
-    0,
-    reinterpret_cast<uintptr_t>(&host::heap_live_count),
-    reinterpret_cast<uintptr_t>(&crc32_table),
-    reinterpret_cast<uintptr_t>(&host::heap_limit),
-    reinterpret_cast<uintptr_t>(&host::record_halt),
-    reinterpret_cast<uintptr_t>(&host::kernel_dest),
-    reinterpret_cast<uintptr_t>(&host::machine_number),
-    reinterpret_cast<uintptr_t>(&host::heap_start),
+#define HOST_ADDRESS(entry, symbol) reinterpret_cast<uintptr_t>(&host::symbol),
+    DECOMPRESSOR_GOT(HOST_ADDRESS)
+#undef HOST_ADDRESS
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/byte_order.h"
+#include "decompressor/globals.h"
 
 namespace {
 
@@ -209,22 +210,22 @@ TEST(ImageLayoutSkewed, SizeWordAtTwoModuloFourReadsByteByByte)
 
 TEST_F(ImageLayout, GlobalOffsetTableHoldsLinkAddresses)
 {
-    const char *entries[] = {"payload_end", "heap_next", "payload_start", "heap_live_count", "crc32_table",
-                             "heap_limit", "halt_with_message", "kernel_dest", "machine_number", "heap_start"};
     const uint32_t got = image.sym("data_start");
     EXPECT_EQ(image.sym("decompressor_got"), got);
-    for (size_t i = 0; i < std::size(entries); i++)
-        EXPECT_EQ(image.u32(got + 4 * i), image.sym(entries[i])) << "entry " << i;
+    EXPECT_EQ(image.sym("decompressor_got_end"), got + 4 * GOT_ENTRIES);
+#define EXPECT_ENTRY(entry, symbol) \
+    EXPECT_EQ(image.u32(got + 4 * entry), image.sym(#symbol)) << #entry;
+    DECOMPRESSOR_GOT(EXPECT_ENTRY)
+#undef EXPECT_ENTRY
 
-    const char *bss_order[] = {"heap_limit", "heap_start", "kernel_dest", "machine_number", "crc32_table",
-                               "heap_live_count", "heap_next"};
     uint32_t expected = image.sym("image_end");
     EXPECT_EQ(image.sym("bss_start"), expected);
-    for (const char *name : bss_order) {
-        EXPECT_EQ(image.sym(name), expected) << name;
-        expected += std::string(name) == "crc32_table" ? 1024 : 4;
-    }
-    EXPECT_EQ(image.sym("bss_end"), expected);
+#define EXPECT_NEXT_IN_BSS(name, size) \
+    EXPECT_EQ(image.sym(#name), expected) << #name; \
+    expected += size;
+    DECOMPRESSOR_BSS(EXPECT_NEXT_IN_BSS)
+#undef EXPECT_NEXT_IN_BSS
+    EXPECT_EQ(image.sym("bss_end"), align_up(expected, 8));
 }
 
 TEST_F(ImageLayout, ToolsSeeAPe32ArmEfiApplication)
