@@ -36,12 +36,20 @@ $(TARGET_LIBFDT):
 # track the headers once fetched.
 $(IMAGE_OBJECTS): | $(TARGET_LIBFDT)
 
+# The linker script takes the layout constants and the decompressor's data
+# list from the headers that the code includes.
+IMAGE_LINK_SCRIPT := $(BUILD)/image/image.ld
+$(IMAGE_LINK_SCRIPT): image/image.ld.S
+	@mkdir -p $(dir $@)
+	$(TARGET_CC) -E -P -undef -x c -I. -MMD -MP -MT $@ -MF $@.d $< -o $@
+-include $(IMAGE_LINK_SCRIPT).d
+
 # What shapes an image besides its objects: a change to any rebuilds it.
-IMAGE_BUILD_INPUTS := tools/build_image.sh image/image.ld image/info_table.S image/payload.S \
-	$(TARGET_LIBFDT)
+IMAGE_BUILD_INPUTS := tools/build_image.sh $(IMAGE_LINK_SCRIPT) image/info_table.S image/payload.S \
+	image/layout.h $(TARGET_LIBFDT)
 
 BUILD_IMAGE = TARGET_CC=$(TARGET_CC) TARGET_LD=$(TARGET_LD) TARGET_OBJCOPY=$(TARGET_OBJCOPY) TARGET_NM=$(TARGET_NM) \
-	tools/build_image.sh --objects "$(IMAGE_OBJECTS) $(TARGET_LIBFDT)"
+	tools/build_image.sh --script $(IMAGE_LINK_SCRIPT) --objects "$(IMAGE_OBJECTS) $(TARGET_LIBFDT)"
 
 .PHONY: all image demo test test-images target-tests clean check-objects
 all: image

@@ -4,9 +4,10 @@
 #pragma once
 
 #include "common/arm_registers.h"
+#include "image/layout.h"
 
-#define SECTION_MAP_SIZE	0x4000
-#define SECTION_MAP_ENTRIES	4096
+/* One word per MiB of the address space. */
+#define SECTION_MAP_ENTRIES	(TRANSLATION_TABLE_ROOM / 4)
 #define SECTION_WINDOW_MIBS	256
 #define SECTION_AP_RW		0xc00
 #define SECTION_UNCACHED_ATTRS	0x12

@@ -22,8 +22,9 @@
  *              cache off.
  * Layout: the clean that follows the self-copy runs in the old image, so
  * the dispatcher, the table and every flush routine (.stretch.0 to
- * .stretch.3) must end within 0x800 bytes of fixup_and_decode: the label
- * clean_caches_range_end closes them, and image.ld checks the bound.
+ * .stretch.3) must end within the relocation margin less 256 bytes of
+ * fixup_and_decode: the label clean_caches_range_end closes them, and
+ * image.ld.S checks the bound.
  */
 #include "common/arm_registers.h"
 #include "decompressor/cache_rows.h"

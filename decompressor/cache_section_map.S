@@ -29,9 +29,9 @@
 	.global	build_section_map
 	.type	build_section_map, %function
 build_section_map:
-	sub	r0, r4, #SECTION_MAP_SIZE
-	bic	r0, r0, #(SECTION_MAP_SIZE - 1) & 0xff00
-	bic	r0, r0, #(SECTION_MAP_SIZE - 1) & 0xff
+	sub	r0, r4, #TRANSLATION_TABLE_ROOM
+	bic	r0, r0, #(TRANSLATION_TABLE_ROOM - 1) & 0xff00
+	bic	r0, r0, #(TRANSLATION_TABLE_ROOM - 1) & 0xff
 	/* First MiB of the window: the window base (table rounded down to
 	   256 KiB) rounded up to 1 MiB. 4096 when no MiB boundary is left. */
 	mov	r3, r0, lsr #20

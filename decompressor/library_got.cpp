@@ -3,7 +3,7 @@
 #include <stdint.h>
 
 extern "C" {
-// Bounds of the linker's GOT and the image's link base, from image.ld.
+// Bounds of the linker's GOT and the image's link base, from image.ld.S.
 extern uintptr_t library_got_start[];
 extern uintptr_t library_got_end[];
 extern char image_base[];

@@ -15,7 +15,6 @@
  */
 #include "common/arm_registers.h"
 #include "decompressor/startup.h"
-#include "image/end_marker.h"
 
 	.arm
 	.syntax	unified
@@ -78,7 +77,7 @@ boot_entry:
 	 * the running code: enable_caches' translation table would land on
 	 * code or data that is still to be copied.
 	 */
-	ADDRESS_OF r1, (bss_end+TRANSLATION_TABLE_ROOM+0x100000-8)	@ U
+	ADDRESS_OF r1, (bss_end+TRANSLATION_TABLE_ROOM+CACHES_OFF_WINDOW-8)	@ U
 	mov	r0, pc			@ P
 	cmp	r4, r0
 	bls	3f

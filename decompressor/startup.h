@@ -4,15 +4,11 @@
 #pragma once
 
 #include "common/arm_registers.h"
+#include "image/layout.h"
 
 #define ANGEL_ENTER_SVC		0x17
 #define ANGEL_SWI		0x123456
 
-#define RAM_BASE_GUESS_MASK	0xf8000000
-#define KERNEL_LOAD_OFFSET	0x8000
-#define HEAP_SIZE		0x10000
-#define TRANSLATION_TABLE_ROOM	0x4000
-#define RELOCATION_MARGIN	0x900
 #define CACHES_OFF_FLAG		1
 #define UEFI_MACHINE_NUMBER	0xffffffff
 

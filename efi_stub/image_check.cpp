@@ -1,6 +1,6 @@
 #include "efi_stub/image_check.h"
 
-#include "image/end_marker.h"
+#include "image/layout.h"
 
 extern "C" {
 // From the link layout: the image's first byte, the end of its file and

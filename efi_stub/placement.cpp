@@ -81,7 +81,7 @@ EFI_STATUS place_kernel_image(uint32_t *kernel_dest, uint32_t *reserve_addr,
     uint32_t kept_end = reserve + KERNEL_RESERVE_SIZE;
     bs->FreePages(kept_end, (alloc + KERNEL_ALLOCATION_SIZE - kept_end) >> 12);
 
-    *kernel_dest = kernel_base + KERNEL_TEXT_OFFSET;
+    *kernel_dest = kernel_base + KERNEL_LOAD_OFFSET;
     *reserve_addr = reserve;
     *reserve_size = KERNEL_RESERVE_SIZE;
     log_message(LOG_DEBUG "DEBUG: image addr == 0x%lx, reserve_addr == 0x%lx\n",

@@ -6,18 +6,18 @@
 #include <stdint.h>
 
 #include "efi_stub/uefi.h"
+#include "image/layout.h"
 
 #define KERNEL_ALLOCATION_SIZE 0x2200000u // 34 MiB taken first
 #define KERNEL_BASE_ALIGN 0x200000u
 #define KERNEL_ROUND_DOWN_LIMIT 0x3000u
 #define KERNEL_RESERVE_OFFSET 0x3000u // reserve_addr - kernel_base
 #define KERNEL_RESERVE_SIZE 0x2000000u // 32 MiB kept
-#define KERNEL_TEXT_OFFSET 0x8000u     // kernel_dest - kernel_base
 
 // Reserves 32 MiB for the decoded kernel around a 2 MiB-aligned
-// kernel_base: *kernel_dest = kernel_base + 0x8000, the kept region is
-// [*reserve_addr, *reserve_addr + *reserve_size). On failure nothing is
-// allocated and the outs are untouched.
+// kernel_base: *kernel_dest = kernel_base + KERNEL_LOAD_OFFSET, the kept
+// region is [*reserve_addr, *reserve_addr + *reserve_size). On failure
+// nothing is allocated and the outs are untouched.
 EFI_STATUS place_kernel_image(uint32_t *kernel_dest, uint32_t *reserve_addr,
                               uint32_t *reserve_size);
 

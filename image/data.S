@@ -4,7 +4,7 @@
  * reaches its globals through them.
  */
 #include "decompressor/global_list.h"
-#include "image/end_marker.h"
+#include "image/layout.h"
 
 	.section .data.got, "aw"
 	.balign	4

@@ -1,8 +1,10 @@
 /*
  * The header page: boot-loader words laid over a DOS stub, then the PE/COFF
  * header that lets UEFI firmware start the same file as an EFI application.
- * Values that depend on the link come from symbols that image.ld defines.
+ * Values that depend on the link come from symbols that image.ld.S defines.
  */
+#include "image/layout.h"
+
 	.section .header, "a"
 	.arm
 
@@ -13,7 +15,8 @@ image_header:
 	.rept	6
 	.word	0xe1a00000		/* nop */
 	.endr
-	.word	0xea0003f6		/* b boot_entry (0x1000) */
+	/* b boot_entry: from 0x20, with the pc 8 bytes ahead */
+	.word	0xea000000 | ((IMAGE_TEXT_START - 0x20 - 8) >> 2)
 	.word	0x016f2818		/* image_magic */
 	.word	0			/* image_start: linked at 0 */
 	.word	image_end
@@ -39,17 +42,17 @@ optional_header:
 	.word	pe_data_virtual_size	/* SizeOfInitializedData */
 	.word	0			/* SizeOfUninitializedData */
 	.word	stub_entry		/* AddressOfEntryPoint */
-	.word	0x1000			/* BaseOfCode */
+	.word	IMAGE_TEXT_START	/* BaseOfCode */
 	.word	data_start		/* BaseOfData */
 	.word	0			/* ImageBase */
-	.word	0x1000			/* SectionAlignment */
-	.word	0x200			/* FileAlignment */
+	.word	PE_SECTION_ALIGNMENT
+	.word	PE_FILE_ALIGNMENT
 	.hword	0, 0			/* operating-system version */
 	.hword	1, 0			/* image version */
 	.hword	0, 0			/* subsystem version */
 	.word	0			/* Win32VersionValue */
 	.word	pe_size_of_image
-	.word	0x1000			/* SizeOfHeaders */
+	.word	IMAGE_TEXT_START	/* SizeOfHeaders: the header page */
 	.word	0			/* CheckSum */
 	.hword	10			/* Subsystem: EFI application */
 	.hword	0			/* DllCharacteristics */
@@ -66,9 +69,9 @@ optional_header_end:
 section_table:
 	.ascii	".text\0\0\0"
 	.word	pe_text_size		/* VirtualSize */
-	.word	0x1000			/* VirtualAddress */
+	.word	IMAGE_TEXT_START	/* VirtualAddress */
 	.word	pe_text_size		/* SizeOfRawData */
-	.word	0x1000			/* PointerToRawData */
+	.word	IMAGE_TEXT_START	/* PointerToRawData */
 	.word	0, 0			/* relocations, line numbers */
 	.hword	0, 0
 	.word	0x60000020		/* code, execute, read */

@@ -2,6 +2,8 @@
  * The image extension table for boot loaders: records of words {length in
  * words, tag, values}, ended by a zero word. The image itself never reads it.
  */
+#include "image/layout.h"
+
 	.section .rodata.image_info_table, "a"
 	.balign	4
 	.global	image_info_table
@@ -10,6 +12,6 @@ image_info_table:
 	.ascii	"KDSZ"
 	.word	payload_size_word	/* size_word_offset */
 	.word	KERNEL_BSS_EXTENT	/* the kernel's BSS beyond its decoded size */
-	.word	0x8000			/* kernel_load_offset */
-	.word	0x10000			/* heap_size */
+	.word	KERNEL_LOAD_OFFSET
+	.word	HEAP_SIZE
 	.word	0

@@ -4,10 +4,11 @@
 # raw image. Nothing is left at the output path unless every step worked.
 #
 # usage: build_image.sh --output IMAGE [--kernel FILE | --stream FILE.xz --size N]
-#                       [--bss BYTES] --objects "OBJ..."
+#                       [--bss BYTES] --script LINK_SCRIPT --objects "OBJ..."
 #   --kernel   the kernel binary to compress
 #   --stream   an existing XZ stream to carry as it is, with decoded size N
 #   --bss      the kernel's BSS size for the image extension table (default 0)
+#   --script   the preprocessed image/image.ld.S
 #   --size-word-mod4 K
 #              pad the read-only data so that the size word lands at an
 #              offset of K modulo 4 (for tests of its unaligned readers)
@@ -25,7 +26,7 @@ on_exit() {
 }
 trap on_exit EXIT
 
-kernel= stream= size= bss=0 output= objects= size_word_mod4=
+kernel= stream= size= bss=0 output= objects= script= size_word_mod4=
 while [ $# -gt 0 ]; do
 	case "$1" in
 	--kernel) kernel=$2; shift 2 ;;
@@ -34,6 +35,7 @@ while [ $# -gt 0 ]; do
 	--bss) bss=$2; shift 2 ;;
 	--output) output=$2; shift 2 ;;
 	--objects) objects=$2; shift 2 ;;
+	--script) script=$2; shift 2 ;;
 	--size-word-mod4) size_word_mod4=$2; shift 2 ;;
 	*) die "unknown argument '$1'" ;;
 	esac
@@ -77,6 +79,8 @@ printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' \
 	$((size & 0xff)) $(((size >> 8) & 0xff)) $(((size >> 16) & 0xff)) $(((size >> 24) & 0xff)))" \
 	>> "$work/payload.bin"
 
+[ -r "$script" ] || die "linker script '$script' is not readable"
+
 link() { # $1: bytes of fill before the payload
 	"$TARGET_CC" -c -I"$here" -DPAYLOAD_FILE="\"$work/payload.bin\"" -DPAYLOAD_SKEW="$1" \
 		-o "$work/payload.o" "$here/image/payload.S"
@@ -85,7 +89,7 @@ link() { # $1: bytes of fill before the payload
 	# --gc-sections drops what nothing refers to; the linker script keeps
 	# what only the header, the tables and the entry points reach.
 	# shellcheck disable=SC2086
-	"$TARGET_LD" -T "$here/image/image.ld" --no-undefined -nostdlib --gc-sections --fix-v4bx -z noexecstack \
+	"$TARGET_LD" -T "$script" --no-undefined -nostdlib --gc-sections --fix-v4bx -z noexecstack \
 		-Map "$work/image.map" -o "$work/image.elf" \
 		$objects "$work/info_table.o" "$work/payload.o"
 }

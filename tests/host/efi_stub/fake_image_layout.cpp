@@ -1,6 +1,6 @@
 #include "fake_image_layout.h"
 
-#include "image/end_marker.h"
+#include "image/layout.h"
 
 #include <cstring>
 

@@ -11,6 +11,7 @@
 
 #include "common/byte_order.h"
 #include "decompressor/globals.h"
+#include "image/layout.h"
 
 namespace {
 
@@ -71,12 +72,12 @@ const std::string kBuild = TARGET_BUILD_DIR;
 class ImageLayout : public ::testing::Test {
 protected:
     Image image{kBuild + "/images/demo_kernel.img"};
-    void SetUp() override { ASSERT_GT(image.file.size(), 0x1000u) << image.path << " missing: run make test-images"; }
+    void SetUp() override { ASSERT_GT(image.file.size(), uint32_t(IMAGE_TEXT_START)) << image.path << " missing: run make test-images"; }
 
     // The data section's memory covers .data, BSS, the stack and the heap.
     uint32_t data_virtual_size() const
     {
-        return align_up(image.sym("bss_end") + 0x1000 + 0x10000 - image.sym("data_start"), 0x200);
+        return align_up(image.sym("bss_end") + STACK_SIZE + HEAP_SIZE - image.sym("data_start"), PE_FILE_ALIGNMENT);
     }
 };
 
@@ -84,21 +85,21 @@ TEST_F(ImageLayout, BootLoaderHeaderWords)
 {
     const uint32_t expected[] = {
         0xe2255a4d, 0xe2255a4d, 0xe1a00000, 0xe1a00000, 0xe1a00000, 0xe1a00000, 0xe1a00000, 0xe1a00000,
-        0xea0003f6, 0x016f2818, 0, image.sym("image_end"), 0x04030201, 0x45454545,
+        0xea000000 | (image.sym("boot_entry") - 0x28) >> 2, 0x016f2818, 0, image.sym("image_end"), 0x04030201, 0x45454545,
         image.sym("image_info_table"), 0x40,
     };
     for (size_t i = 0; i < std::size(expected); i++)
         EXPECT_EQ(image.u32(4 * i), expected[i]) << "header word at 0x" << std::hex << 4 * i;
     EXPECT_EQ(image.text(0, 2), "MZ");
-    EXPECT_EQ(image.sym("boot_entry"), 0x1000u);
+    EXPECT_EQ(image.sym("boot_entry"), uint32_t(IMAGE_TEXT_START));
     EXPECT_EQ(image.file.size(), image.sym("image_end")) << "the file ends at image_end";
-    EXPECT_EQ(image.sym("image_end") % 0x200, 0u);
+    EXPECT_EQ(image.sym("image_end") % PE_FILE_ALIGNMENT, 0u);
 }
 
 TEST_F(ImageLayout, PeCoffHeaderFields)
 {
     const uint32_t data_start = image.sym("data_start");
-    EXPECT_EQ(data_start % 0x1000, 0u);
+    EXPECT_EQ(data_start % PE_SECTION_ALIGNMENT, 0u);
     EXPECT_EQ(image.text(0x40, 4), std::string("PE\0\0", 4));
 
     struct { size_t at; int width; uint32_t value; const char *field; } fields[] = {
@@ -111,21 +112,21 @@ TEST_F(ImageLayout, PeCoffHeaderFields)
         {0x56, 2, 0x0306, "Characteristics"},
         {0x58, 2, 0x010b, "Magic"},
         {0x5a, 2, 2 | 20 << 8, "linker version"},
-        {0x5c, 4, data_start - 0x1000, "SizeOfCode"},
+        {0x5c, 4, data_start - IMAGE_TEXT_START, "SizeOfCode"},
         {0x60, 4, data_virtual_size(), "SizeOfInitializedData"},
         {0x64, 4, 0, "SizeOfUninitializedData"},
         {0x68, 4, image.sym("stub_entry"), "AddressOfEntryPoint"},
-        {0x6c, 4, 0x1000, "BaseOfCode"},
+        {0x6c, 4, IMAGE_TEXT_START, "BaseOfCode"},
         {0x70, 4, data_start, "BaseOfData"},
         {0x74, 4, 0, "ImageBase"},
-        {0x78, 4, 0x1000, "SectionAlignment"},
-        {0x7c, 4, 0x200, "FileAlignment"},
+        {0x78, 4, PE_SECTION_ALIGNMENT, "SectionAlignment"},
+        {0x7c, 4, PE_FILE_ALIGNMENT, "FileAlignment"},
         {0x80, 4, 0, "operating-system version"},
         {0x84, 4, 1, "image version"},
         {0x88, 4, 0, "subsystem version"},
         {0x8c, 4, 0, "Win32VersionValue"},
-        {0x90, 4, align_up(data_start + data_virtual_size(), 0x1000), "SizeOfImage"},
-        {0x94, 4, 0x1000, "SizeOfHeaders"},
+        {0x90, 4, align_up(data_start + data_virtual_size(), PE_SECTION_ALIGNMENT), "SizeOfImage"},
+        {0x94, 4, IMAGE_TEXT_START, "SizeOfHeaders"},
         {0x98, 4, 0, "CheckSum"},
         {0x9c, 2, 10, "Subsystem"},
         {0x9e, 2, 0, "DllCharacteristics"},
@@ -141,7 +142,7 @@ TEST_F(ImageLayout, PeCoffHeaderFields)
     for (size_t at = 0xb8; at < 0xe8; at += 4)
         EXPECT_EQ(image.u32(at), 0u) << "data directories: no relocation, import or certificate";
     EXPECT_EQ(image.sym("stub_entry") % 4, 0u) << "the entry is A32 code";
-    for (size_t at = 0x140; at < 0x1000; at++)
+    for (size_t at = 0x140; at < IMAGE_TEXT_START; at++)
         ASSERT_EQ(image.file[at], 0) << "header page fill at 0x" << std::hex << at;
 }
 
@@ -150,7 +151,8 @@ TEST_F(ImageLayout, SectionTable)
     const uint32_t data_start = image.sym("data_start");
     const uint32_t data_file_size = image.sym("image_end") - data_start;
     struct { const char *name; uint32_t vsize, vaddr, raw_size, raw_at, flags; } sections[] = {
-        {".text", data_start - 0x1000, 0x1000, data_start - 0x1000, 0x1000, 0x60000020},
+        {".text", data_start - IMAGE_TEXT_START, IMAGE_TEXT_START, data_start - IMAGE_TEXT_START, IMAGE_TEXT_START,
+         0x60000020},
         {".data", data_virtual_size(), data_start, data_file_size, data_start, 0xc0000040},
     };
     for (size_t i = 0; i < 2; i++) {
@@ -165,7 +167,7 @@ TEST_F(ImageLayout, SectionTable)
             EXPECT_EQ(image.u32(at + z), 0u) << s.name << " relocations and line numbers";
         EXPECT_EQ(image.u32(at + 36), s.flags) << s.name << " Characteristics";
     }
-    EXPECT_EQ(data_file_size % 0x200, 0u);
+    EXPECT_EQ(data_file_size % PE_FILE_ALIGNMENT, 0u);
     // The firmware gives the image memory for everything it uses, heap included.
     EXPECT_GE(data_start + data_virtual_size(), image.sym("heap_end"));
 }
@@ -179,8 +181,8 @@ TEST_F(ImageLayout, ExtensionTableAndPayload)
     EXPECT_EQ(image.text(table + 4, 4), "KDSZ");
     EXPECT_EQ(image.u32(table + 8), size_word);
     EXPECT_EQ(image.u32(table + 12), 0u) << "kernel BSS extent as given to the build";
-    EXPECT_EQ(image.u32(table + 16), 0x8000u);
-    EXPECT_EQ(image.u32(table + 20), 0x10000u);
+    EXPECT_EQ(image.u32(table + 16), uint32_t(KERNEL_LOAD_OFFSET));
+    EXPECT_EQ(image.u32(table + 20), uint32_t(HEAP_SIZE));
     // Walking the records by their length words reaches the terminator.
     uint32_t at = table;
     while (image.u32(at) != 0)
@@ -201,7 +203,7 @@ TEST_F(ImageLayout, ExtensionTableAndPayload)
 TEST(ImageLayoutSkewed, SizeWordAtTwoModuloFourReadsByteByByte)
 {
     Image image(kBuild + "/images/demo_kernel_24m_skew2.img");
-    ASSERT_GT(image.file.size(), 0x1000u) << image.path << " missing: run make test-images";
+    ASSERT_GT(image.file.size(), uint32_t(IMAGE_TEXT_START)) << image.path << " missing: run make test-images";
     const uint32_t size_word = image.sym("payload_size_word");
     EXPECT_EQ(size_word % 4, 2u);
     EXPECT_EQ(image.u32(image.u32(0x38) + 8), size_word);

@@ -1,13 +1,15 @@
 /*
  * Link layout of the boot image. Linked at 0 and run at any address: file
- * offset = link address. See image/header.S for the header page.
+ * offset = link address. See image/header.S for the header page. The build
+ * runs it through the C preprocessor for the layout constants and the
+ * decompressor's data list.
  */
+#include "decompressor/global_list.h"
+#include "image/layout.h"
+
 OUTPUT_FORMAT("elf32-littlearm")
 OUTPUT_ARCH(arm)
 ENTRY(boot_entry)
-
-STACK_SIZE = 0x1000;
-HEAP_SIZE = 0x10000;
 
 SECTIONS
 {
@@ -15,10 +17,10 @@ SECTIONS
 	image_base = .;
 	.header : {
 		KEEP(*(.header))
-		. = 0x1000;
+		. = IMAGE_TEXT_START;
 	}
 
-	.text 0x1000 : {
+	.text IMAGE_TEXT_START : {
 		/* boot_entry, check_placement, fixup_and_decode, in that order */
 		KEEP(*(.startup))
 		/* Cleaned from the caches as one range on UEFI re-entry: the
@@ -32,7 +34,7 @@ SECTIONS
 		KEEP(*(.rodata.image_info_table))
 		*(.rodata .rodata.*)
 		KEEP(*(.payload))
-		. = ALIGN(0x1000);
+		. = ALIGN(PE_SECTION_ALIGNMENT);
 	}
 
 	.data : {
@@ -49,7 +51,7 @@ SECTIONS
 		*(.got)
 		library_got_end = .;
 		/* The marker ends the file: an image cut short lacks it. */
-		. = ALIGN(. + 4, 0x200) - 4;
+		. = ALIGN(. + 4, PE_FILE_ALIGNMENT) - 4;
 		KEEP(*(.end_marker))
 		image_end = .;
 	}
@@ -67,10 +69,10 @@ SECTIONS
 
 	/* PE/COFF figures: .data's memory also covers BSS, stack and heap, so
 	   that the firmware hands the image every byte it uses. */
-	pe_text_size = data_start - 0x1000;
+	pe_text_size = data_start - IMAGE_TEXT_START;
 	pe_data_file_size = image_end - data_start;
-	pe_data_virtual_size = ALIGN(heap_end - data_start, 0x200);
-	pe_size_of_image = ALIGN(data_start + pe_data_virtual_size, 0x1000);
+	pe_data_virtual_size = ALIGN(heap_end - data_start, PE_FILE_ALIGNMENT);
+	pe_size_of_image = ALIGN(data_start + pe_data_virtual_size, PE_SECTION_ALIGNMENT);
 
 	/DISCARD/ : {
 		*(.ARM.exidx* .ARM.extab* .comment .note* .eh_frame* .init_array* .fini_array*)
@@ -88,14 +90,19 @@ SECTIONS
 	.debug_frame 0 : { *(.debug_frame) }
 }
 
-ASSERT(boot_entry == 0x1000, "boot_entry must start the code")
+#define GOT_WORD_BYTES(entry, symbol) + 4
+#define BSS_VARIABLE_BYTES(name, size) + size
+ASSERT(boot_entry == IMAGE_TEXT_START, "boot_entry must start the code")
 ASSERT(decompressor_got == data_start, "the global offset table must start .data")
-ASSERT(decompressor_got_end - decompressor_got == 40, "the global offset table has ten words")
-ASSERT(image_end_marker == image_end - 4 && image_end % 0x200 == 0,
+ASSERT(decompressor_got_end - decompressor_got == 0 DECOMPRESSOR_GOT(GOT_WORD_BYTES),
+	"the global offset table holds the listed words")
+ASSERT(image_end_marker == image_end - 4 && image_end % PE_FILE_ALIGNMENT == 0,
 	"the end marker must be the file's last word")
-ASSERT(bss_end - bss_start == 1048, "BSS holds exactly the decompressor's globals")
-/* The copy starts at least 0x802 bytes above fixup_and_decode (the kernel
-   ends above it; the relocation margin is 0x900, rounded down to 256). */
-ASSERT(clean_caches_range_end <= fixup_and_decode + 0x800,
-	"the flush routines must lie within 0x800 bytes of fixup_and_decode")
+ASSERT(bss_end - bss_start == ALIGN(0 DECOMPRESSOR_BSS(BSS_VARIABLE_BYTES), 8),
+	"BSS holds exactly the decompressor's globals")
+/* The copy starts more than the relocation margin less 256 bytes above
+   fixup_and_decode: the kernel ends above it, and the margin is added
+   before rounding down to 256. */
+ASSERT(clean_caches_range_end <= fixup_and_decode + RELOCATION_MARGIN - 0x100,
+	"the flush routines must lie within the relocation margin of fixup_and_decode")
 ASSERT(check_placement > boot_entry && fixup_and_decode > check_placement, "start-up order")
