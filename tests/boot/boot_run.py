@@ -25,12 +25,13 @@ Placements:
 
 Numbers are expressions over: ram, ram_size, ram_end, load, dtb, dtb_size,
 kernel_dest, sym_<name> (run-time address of an image symbol), off_<name>
-(its offset in the image) and kernel_size (the image's size word), with
-+ - * & | << >> and parentheses, e.g. --r0 'ram+0x208000'.
+(its offset in the image), kernel_size (the image's size word) and the
+layout constants of image/layout.h by their names, with + - * & | << >>
+and parentheses, e.g. --r0 'ram+0x200000+KERNEL_LOAD_OFFSET'.
 
 The demo kernel prints "demo kernel: key=value ..." lines; every expected
 key must be present with the expected value. Defaults: r0=0, r1 and r2 as
-passed, pc=kernel_dest (RAM base + 0x8000 unless --kernel-dest), mode=svc
+passed, pc=kernel_dest (RAM base + KERNEL_LOAD_OFFSET unless --kernel-dest), mode=svc
 with IRQ/FIQ masked and SCTLR M/C clear (mode=hyp with HSCTLR M/C clear
 under --hyp), crc=ok, result=pass, exit code 0. `--expect key=` drops a
 default check.
@@ -54,6 +55,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 from machines import MACHINES  # noqa: E402
+from image_layout import LAYOUT  # noqa: E402
 from halt_check import free_port, run_until_halt  # noqa: E402
 
 TRAMP_MAGIC = b"TRMP"
@@ -414,7 +416,7 @@ def boot(args) -> int:
         raise HarnessError(f"image {image} not found: build it first "
                            "(the root Makefile builds build/images/*.img before CTest)")
     elf = args.elf or image + ".elf"
-    names = {"ram": m.ram_base, "ram_size": m.ram_size, "ram_end": m.ram_base + m.ram_size}
+    names = dict(LAYOUT, ram=m.ram_base, ram_size=m.ram_size, ram_end=m.ram_base + m.ram_size)
 
     with tempfile.TemporaryDirectory(prefix="boot_run_") as tmp:
         cmd = ["qemu-system-arm"] + m.qemu_args(args.hyp)
@@ -485,7 +487,7 @@ def boot(args) -> int:
         if args.kernel_dest:
             kernel_dest = evaluate(args.kernel_dest, names)
         else:
-            kernel_dest = load if args.raw else m.ram_base + 0x8000
+            kernel_dest = load if args.raw else m.ram_base + LAYOUT["KERNEL_LOAD_OFFSET"]
         names["kernel_dest"] = kernel_dest
 
         expected = default_expectations(m, args, r1, r2, kernel_dest)

@@ -1,6 +1,7 @@
 #include "decompressor/heap.h"
 #include "decompressor/unpack.h"
 #include "decompressor_globals.h"
+#include "image/layout.h"
 #include "xz/xz.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +59,7 @@ bytes payload_of(const bytes &stream, uint32_t size)
 
 class Unpack : public ::testing::Test {
 protected:
-    alignas(8) uint8_t arena[0x10000];
+    alignas(8) uint8_t arena[HEAP_SIZE];
     bytes kernel = sample_kernel();
     bytes output = bytes(kernel.size() + 64, 0x5a);
 

@@ -2,6 +2,7 @@
 // firmware: from the entry to the jump into the decompressor, and the
 // clean-up of every failing step.
 #include "efi_stub/stub_entry.h"
+#include "image/layout.h"
 
 #include <libfdt.h>
 #include <string.h>
@@ -23,7 +24,7 @@ TEST_F(stub_entry_test, BootsIntoTheDecompressorWithTheNewTree)
     ASSERT_EQ(boot(u"console=ttyAMA0 efi=debug"), EFI_SUCCESS);
     ASSERT_TRUE(fake_reentry.taken);
     EXPECT_TRUE(fw.memory.exited());
-    EXPECT_EQ(fake_reentry.kernel_dest & 0x1fffff, 0x8000u) << "2 MiB-aligned base + text offset";
+    EXPECT_EQ(fake_reentry.kernel_dest & 0x1fffff, uint32_t(KERNEL_LOAD_OFFSET)) << "2 MiB-aligned base + text offset";
 
     const void *tree = fake_reentry.tree;
     ASSERT_EQ(fdt_check_header(tree), 0);

@@ -5,6 +5,7 @@
 
 #include "common/arm_registers.h"
 #include "decompressor/cache_rows.h"
+#include "image/layout.h"
 #include "tests/target/common/target_test.h"
 
 #include <stddef.h>
@@ -80,6 +81,8 @@ enum Row : uint32_t {
 } // namespace cache_row
 
 constexpr uint32_t kCachesOffFlag = 1;
+// section_map: one word per MiB, filling the room below kernel_dest.
+constexpr uint32_t kSectionMapEntries = TRANSLATION_TABLE_ROOM / 4;
 
 // RAM base of a program that QEMU's -kernel loaded at RAM base + 0x10000.
 uint32_t ram_base();

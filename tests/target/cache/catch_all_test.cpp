@@ -9,7 +9,7 @@ void check_nothing_changed(void (*operation)(void), const char *what)
 {
     const uint32_t control = cp15::read_control();
     const uint32_t start = 0x1000, end = 0x2000;
-    const CacheCall call = run_operation(operation, ram_base() + 0x8000, start, end);
+    const CacheCall call = run_operation(operation, ram_base() + KERNEL_LOAD_OFFSET, start, end);
     expect_equal(cp15::read_control(), control, what);
     expect_equal(call.regs[0], start, "r0 untouched");
     expect_equal(call.regs[1], end, "r1 untouched");
@@ -26,9 +26,9 @@ int test_main(void)
                                           cache_row::arm7_family, cache_row::none};
     if (!expect_core_row(rows, "catch_all"))
         return test_failures();
-    const uint32_t kernel_dest = ram_base() + 0x8000;
-    volatile uint32_t *table = reinterpret_cast<volatile uint32_t *>(kernel_dest - 0x4000);
-    for (uint32_t i = 0; i < 4096; i++)
+    const uint32_t kernel_dest = ram_base() + KERNEL_LOAD_OFFSET;
+    volatile uint32_t *table = reinterpret_cast<volatile uint32_t *>(kernel_dest - TRANSLATION_TABLE_ROOM);
+    for (uint32_t i = 0; i < kSectionMapEntries; i++)
         table[i] = 0x5eed0000 + i;
     cp15::write_dacr(0x55555555);
     cp15::write_ttbr0(0x12340000);
@@ -39,7 +39,7 @@ int test_main(void)
     expect_equal(cp15::read_dacr(), 0x55555555, "DACR unchanged");
     expect_equal(cp15::read_ttbr0(), 0x12340000, "TTBR0 unchanged");
     uint32_t touched = 0;
-    for (uint32_t i = 0; i < 4096; i++)
+    for (uint32_t i = 0; i < kSectionMapEntries; i++)
         touched += table[i] != 0x5eed0000 + i;
     expect_equal(touched, 0, "words of the table area written");
     return test_failures();

@@ -32,7 +32,7 @@ void check_range(const RangeCase &c, uint32_t line)
             expect_equal(recorded[i], c.first + i * line, "line address");
             return;
         }
-    run_operation(clean_caches_range, ram_base() + 0x8000, c.start, c.end);
+    run_operation(clean_caches_range, ram_base() + KERNEL_LOAD_OFFSET, c.start, c.end);
 }
 
 } // namespace

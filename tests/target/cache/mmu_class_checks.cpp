@@ -2,7 +2,7 @@
 
 namespace {
 
-constexpr uint32_t kTableBytes = 0x4000;
+constexpr uint32_t kTableBytes = TRANSLATION_TABLE_ROOM;
 constexpr uint32_t kPoison = 0x5eed0000;
 
 uint32_t table_for(uint32_t kernel_dest)
@@ -19,7 +19,7 @@ volatile uint32_t *word_at(uint32_t address)
 // 16 KiB or a stale entry shows.
 void poison_table(uint32_t table)
 {
-    for (uint32_t i = 0; i < 4096 + 2; i++)
+    for (uint32_t i = 0; i < kSectionMapEntries + 2; i++)
         *word_at(table - 4 + 4 * i) = kPoison + i;
 }
 
@@ -72,7 +72,7 @@ uint32_t expected_section(uint32_t i, uint32_t table, uint32_t code_mib, uint32_
 void check_section_map(uint32_t table, uint32_t code_mib, uint32_t attributes, const char *what)
 {
     uint32_t wrong = 0;
-    for (uint32_t i = 0; i < 4096; i++) {
+    for (uint32_t i = 0; i < kSectionMapEntries; i++) {
         const uint32_t got = *word_at(table + 4 * i);
         const uint32_t expected = expected_section(i, table, code_mib, attributes);
         if (got == expected)
@@ -92,14 +92,14 @@ int run_mmu_class_checks(const MmuClass &mmu, const char *program)
     if (!expect_core_row(mmu.rows, program))
         return test_failures();
     const uint32_t ram = ram_base();
-    // RAM base + 0x8000, as the start-up code computes it; the same with
-    // caches_off_flag set (same table); and 3 MiB higher with the table off
-    // a MiB boundary, so that the window starts a MiB further up and leaves
-    // out the two MiB of code and the MiB above them.
-    check_one_placement(mmu, ram + 0x8000, "RAM base + 0x8000");
-    check_one_placement(mmu, ram + 0x8000 + kCachesOffFlag, "with caches_off_flag");
+    // RAM base + KERNEL_LOAD_OFFSET, as the start-up code computes it; the
+    // same with caches_off_flag set (same table); and 3 MiB higher with the
+    // table off a MiB boundary, so that the window starts a MiB further up
+    // and leaves out the two MiB of code and the MiB above them.
+    check_one_placement(mmu, ram + KERNEL_LOAD_OFFSET, "RAM base + KERNEL_LOAD_OFFSET");
+    check_one_placement(mmu, ram + KERNEL_LOAD_OFFSET + kCachesOffFlag, "with caches_off_flag");
     check_one_placement(mmu, ram + 0x348000, "window apart from the code");
 
-    check_flagged_clean_skips_work(ram + 0x8000, mmu.flush_has_always_steps);
+    check_flagged_clean_skips_work(ram + KERNEL_LOAD_OFFSET, mmu.flush_has_always_steps);
     return test_failures();
 }

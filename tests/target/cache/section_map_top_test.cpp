@@ -12,12 +12,12 @@ constexpr uint32_t kPoison = 0x5eed5eed;
 
 uint32_t build_at(uint32_t kernel_dest, uintptr_t routine)
 {
-    const uint32_t table = ((kernel_dest & ~1u) - 0x4000) & ~0x3fffu;
-    for (uint32_t i = 0; i < 4096 + 2; i++)
+    const uint32_t table = ((kernel_dest & ~1u) - TRANSLATION_TABLE_ROOM) & ~(TRANSLATION_TABLE_ROOM - 1u);
+    for (uint32_t i = 0; i < kSectionMapEntries + 2; i++)
         reinterpret_cast<volatile uint32_t *>(table - 4)[i] = kPoison;
     expect_equal(call_build_section_map(kernel_dest, 0x0e, routine), table, "table address");
     expect_equal(reinterpret_cast<volatile uint32_t *>(table)[-1], kPoison, "word below the table");
-    expect_equal(reinterpret_cast<volatile uint32_t *>(table)[4096], kPoison, "word above the table");
+    expect_equal(reinterpret_cast<volatile uint32_t *>(table)[kSectionMapEntries], kPoison, "word above the table");
     return table;
 }
 

@@ -32,7 +32,7 @@ void check_eviction_window()
     test_print_hex(line);
     test_print("\n");
     const uint32_t base = reinterpret_cast<uintptr_t>(mmu_v4_flush) & ~63u;
-    const CacheCall call = run_operation(clean_caches_range, ram_base() + 0x8000, 0, 0);
+    const CacheCall call = run_operation(clean_caches_range, ram_base() + KERNEL_LOAD_OFFSET, 0, 0);
     expect_equal(call.regs[3], line, "eviction step");
     expect_equal(call.regs[10] - base, size, "bytes read by the eviction");
 }

@@ -9,7 +9,7 @@ namespace {
 void check_flagged_clean_sets_cp15ben()
 {
     cp15::write_control(cp15::read_control() & ~SCTLR_CP15BEN);
-    run_operation(clean_caches_range, ram_base() + 0x8000 + kCachesOffFlag, 0, 0x100);
+    run_operation(clean_caches_range, ram_base() + KERNEL_LOAD_OFFSET + kCachesOffFlag, 0, 0x100);
     expect_bits(cp15::read_control(), SCTLR_CP15BEN, 0, "CP15BEN after a flagged clean");
 }
 

@@ -9,9 +9,9 @@ int test_main(void)
         return test_failures();
     expect_equal(cp15::read_id_mmfr0() & ID_MMFR0_VMSA_MASK, 0, "the core has no VMSA");
 
-    const uint32_t kernel_dest = ram_base() + 0x8000;
-    volatile uint32_t *table = reinterpret_cast<volatile uint32_t *>(kernel_dest - 0x4000);
-    for (uint32_t i = 0; i < 4096; i++)
+    const uint32_t kernel_dest = ram_base() + KERNEL_LOAD_OFFSET;
+    volatile uint32_t *table = reinterpret_cast<volatile uint32_t *>(kernel_dest - TRANSLATION_TABLE_ROOM);
+    for (uint32_t i = 0; i < kSectionMapEntries; i++)
         table[i] = 0x5eed0000 + i;
 
     const uint32_t sets = SCTLR_C | SCTLR_W | SCTLR_P | SCTLR_CP15BEN | SCTLR_I | SCTLR_RR | SCTLR_U;
@@ -20,7 +20,7 @@ int test_main(void)
     run_operation(enable_caches, kernel_dest);
     expect_bits(cp15::read_control(), sets, clears, "control bits after enable_caches");
     uint32_t touched = 0;
-    for (uint32_t i = 0; i < 4096; i++)
+    for (uint32_t i = 0; i < kSectionMapEntries; i++)
         touched += table[i] != 0x5eed0000 + i;
     expect_equal(touched, 0, "words of the table area written");
 

@@ -7,6 +7,8 @@
 
 #include <stdint.h>
 
+#include "image/layout.h"
+
 namespace entry_test {
 
 constexpr uint32_t kMailboxAddress = 0x40100000;
@@ -14,19 +16,19 @@ constexpr uint32_t kMailboxAddress = 0x40100000;
 constexpr uint32_t kHypTableAddress = 0x40110000;    // 4 long descriptors
 constexpr uint32_t kShortTableAddress = 0x40400000;  // 4096 sections, 16 KiB
 // Where the image is loaded (-device loader); the kernel_dest passed to
-// uefi_reentry; the one boot_entry finds (RAM base + 0x8000).
+// uefi_reentry; the one boot_entry finds (RAM base + KERNEL_LOAD_OFFSET).
 constexpr uint32_t kImageLoad = 0x42000000;
-constexpr uint32_t kReentryKernelDest = 0x40208000;
-constexpr uint32_t kBootKernelDest = 0x40008000;
+constexpr uint32_t kReentryKernelDest = 0x40200000 + KERNEL_LOAD_OFFSET;
+constexpr uint32_t kBootKernelDest = 0x40000000 + KERNEL_LOAD_OFFSET;
 constexpr uint32_t kBootMachineNumber = 0x00000f0e;
 // enable_caches puts its table in the 16 KiB below kernel_dest: the harness
 // fills that room with a pattern, so the kernel can tell whether the image
 // turned the caches on itself.
 constexpr uint32_t section_map_room(uint32_t kernel_dest)
 {
-    return (kernel_dest - 0x4000) & ~0x3fffu;
+    return (kernel_dest - TRANSLATION_TABLE_ROOM) & ~0x3fffu;
 }
-constexpr uint32_t kSectionMapWords = 0x4000 / 4;
+constexpr uint32_t kSectionMapWords = TRANSLATION_TABLE_ROOM / 4;
 constexpr uint32_t kSectionMapPattern = 0x5ec7a3a9;
 
 constexpr uint32_t kMagic = 0x4d424f58;
