@@ -49,10 +49,10 @@ TEST_F(placement, kernel_base_rounds_down_within_0x3000_else_up)
 
         uint32_t kernel_dest = 0, reserve_addr = 0, reserve_size = 0;
         ASSERT_EQ(place_kernel_image(&kernel_dest, &reserve_addr, &reserve_size), EFI_SUCCESS);
-        EXPECT_EQ(kernel_dest, c.kernel_base + 0x8000);
+        EXPECT_EQ(kernel_dest, c.kernel_base + KERNEL_LOAD_OFFSET);
         EXPECT_EQ(reserve_addr, c.kernel_base + 0x3000);
         EXPECT_EQ(reserve_size, 0x2000000u);
-        EXPECT_EQ(kernel_dest - reserve_addr, 0x5000u);
+        EXPECT_EQ(kernel_dest - reserve_addr, uint32_t(KERNEL_LOAD_OFFSET - KERNEL_RESERVE_OFFSET));
 
         auto first = fw.calls_of(fake_service::allocate_pages).at(0);
         EXPECT_EQ(first.args[0], AllocateAddress);

@@ -15,9 +15,9 @@
 namespace {
 
 // The kernel region the placement keeps: 32 MiB from the 2 MiB-aligned
-// base + 0x3000, the kernel at base + 0x8000.
-const uint32_t KERNEL_REGION_PAGES = 8192;
-const uint32_t KERNEL_REGION_BELOW_DEST = 0x5000;
+// base + 0x3000, the kernel at base + KERNEL_LOAD_OFFSET.
+const uint32_t KERNEL_REGION_PAGES = KERNEL_RESERVE_SIZE / EFI_PAGE_SIZE;
+const uint32_t KERNEL_REGION_BELOW_DEST = KERNEL_LOAD_OFFSET - KERNEL_RESERVE_OFFSET;
 const uint32_t NEW_TREE_PAGES = 512;
 
 std::vector<uint8_t> initrd_media_path()
