@@ -26,7 +26,7 @@ $(BENCH_DIR)/%-6.xz: $(BENCH_DIR)/%.bin
 $(BENCH_DIR)/%-9e.xz: $(BENCH_DIR)/%.bin
 	$(call BENCH_XZ,9e) $< > $@.tmp && mv $@.tmp $@
 
-$(BENCH_DIR)/%.img: $(BENCH_DIR)/%.xz $(IMAGE_OBJECTS) $(TARGET_LIBFDT) | check-objects
+$(BENCH_DIR)/%.img: $(BENCH_DIR)/%.xz $(IMAGE_OBJECTS) $(IMAGE_BUILD_INPUTS) | check-objects
 	@$(BUILD_IMAGE) --stream $< --size $(BENCH_BYTES) --output $@
 
 $(BENCH_LIBLZMA):

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Runs each benchmark stream twice under QEMU with the counting plugin: the
 # boot image from its first instruction to the kernel's (RAM base 0x40000000
-# on -M virt, kernel at + 0x8000), and the liblzma reference from entry to
-# exit. Prints one line per stream.
+# on -M virt, kernel at + KERNEL_LOAD_OFFSET of image/layout.h), and the
+# liblzma reference from entry to exit. Prints one line per stream.
 # usage: run_bench.sh PLUGIN DIR DECODED_BYTES NAME...
 #   DIR/NAME.img and DIR/NAME.liblzma.elf must exist.
 set -euo pipefail
 plugin=$1 dir=$2 bytes=$3; shift 3
-kernel_entry=0x40008000
+here=$(cd "$(dirname "$0")/../.." && pwd)
+load_offset=$(awk '$1 == "#define" && $2 == "KERNEL_LOAD_OFFSET" { print $3 }' "$here/image/layout.h")
+kernel_entry=$(printf '0x%x' $((0x40000000 + load_offset)))
 qemu=(qemu-system-arm -M virt -m 1024 -cpu cortex-a15 -nographic -nic none -semihosting)
 
 count() { # $1: result file, rest: qemu arguments
