@@ -119,3 +119,27 @@ MACHINES = {m.name: m for m in [
        ram_size=32 * MiB, uart="16550@0xfffb0000", kernel_r1=0x265,
        midr=0x54029252),
 ]}
+
+
+def _cmake_table() -> str:
+    """The table as CMake variables, for the build files that name tests
+    after machines and start QEMU on them."""
+    def cmake_list(values) -> str:
+        return '"' + ";".join(values) + '"'
+
+    lines = [f"set(QEMU_MACHINES {cmake_list(MACHINES)})",
+             f"set(QEMU_HYP_MACHINES {cmake_list(n for n, m in MACHINES.items() if m.has_hyp)})"]
+    for name, m in MACHINES.items():
+        prefix = f"QEMU_MACHINE_{name}"
+        lines += [f"set({prefix}_M {m.machine})",
+                  f"set({prefix}_CPU {m.cpu})",
+                  f"set({prefix}_KERNEL_LOAD {m.kernel_load:#x})",
+                  f"set({prefix}_EXTRA_ARGS {cmake_list(m.extra_args)})"]
+    return "\n".join(lines) + "\n"
+
+
+if __name__ == "__main__":
+    import sys
+    if sys.argv[1:] != ["--cmake"]:
+        sys.exit("usage: machines.py --cmake")
+    sys.stdout.write(_cmake_table())
