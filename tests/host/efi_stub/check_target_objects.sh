@@ -1,8 +1,8 @@
 #!/bin/sh
 # Builds every efi_stub/*.cpp with the image's target flags and checks what
 # a stub that runs unrelocated at any address must not contain:
-#  - GOT relocations, or absolute (R_ARM_ABS32/TARGET1) relocations outside
-#    debug information: nothing patches addresses at load time;
+#  - GOT or absolute relocations (tools/check_relocations.sh): nothing
+#    patches addresses at load time;
 #  - division helpers other than __aeabi_uidiv, and none at all in the
 #    formatter (its decimal conversion multiplies instead);
 #  - static constructors, BSS or common symbols;
@@ -39,13 +39,8 @@ for source in efi_stub/*.cpp; do
         continue
     fi
 
-    relocations=$($READELF -rW "$object" | awk '
-        /^Relocation section/ { section = $3; gsub(/\047/, "", section); next }
-        section !~ /^\.rel\.(debug|ARM\.)/ && ($3 ~ /^R_ARM_GOT/ || $3 == "R_ARM_ABS32" || $3 == "R_ARM_TARGET1") {
-            print section ": " $3 " " $5
-        }')
-    [ -z "$relocations" ] || fail "$source has load-time relocations:
-$relocations"
+    TARGET_READELF=$READELF tools/check_relocations.sh "$object" ||
+        fail "$source has load-time relocations"
 
     undefined=$($NM -u "$object" | awk '{ print $2 }')
     helpers=$(echo "$undefined" | grep -E "$division_helpers" | grep -v '^__aeabi_uidiv$' || true)
