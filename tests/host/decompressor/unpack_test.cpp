@@ -2,6 +2,7 @@
 #include "decompressor/unpack.h"
 #include "decompressor_globals.h"
 #include "image/layout.h"
+#include "tests/host/support/host_files.h"
 #include "xz/xz.h"
 
 #include <gtest/gtest.h>
@@ -14,26 +15,6 @@
 namespace {
 
 using bytes = std::vector<uint8_t>;
-
-// Compresses data with the host xz as the image build does.
-bytes xz_compress(const bytes &data, const std::string &options)
-{
-    char path[] = "/tmp/unpack_test.XXXXXX";
-    int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(write(fd, data.data(), data.size()), ssize_t(data.size()));
-    close(fd);
-    std::string command = std::string(XZ_PROGRAM) + " --format=xz --threads=1 " + options + " --stdout " + path;
-    FILE *pipe = popen(command.c_str(), "r");
-    bytes out;
-    uint8_t buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.insert(out.end(), buffer, buffer + n);
-    EXPECT_EQ(pclose(pipe), 0);
-    unlink(path);
-    return out;
-}
 
 bytes sample_kernel()
 {

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "tests/host/support/host_files.h"
+
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -17,26 +16,6 @@ namespace {
 
 using bytes = std::vector<uint8_t>;
 
-std::string run(const std::string &command)
-{
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return {};
-    std::string out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
-
-bytes read_file(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return bytes(std::istreambuf_iterator<char>(in), {});
-}
-
 struct Image {
     std::string path;
     bytes file;
@@ -44,7 +23,7 @@ struct Image {
 
     explicit Image(const std::string &image_path) : path(image_path), file(read_file(image_path))
     {
-        std::istringstream nm(run(std::string(TARGET_NM) + " " + path + ".elf"));
+        std::istringstream nm(command_output(std::string(TARGET_NM) + " " + path + ".elf"));
         std::string address, type, name;
         while (nm >> address >> type >> name)
             symbols[name] = uint32_t(std::stoul(address, nullptr, 16));
@@ -232,9 +211,9 @@ TEST_F(ImageLayout, GlobalOffsetTableHoldsLinkAddresses)
 
 TEST_F(ImageLayout, ToolsSeeAPe32ArmEfiApplication)
 {
-    const std::string file = run(std::string(FILE_PROGRAM) + " -k " + image.path);
+    const std::string file = command_output(std::string(FILE_PROGRAM) + " -k " + image.path);
     EXPECT_NE(file.find("PE32 executable (EFI application) ARM"), std::string::npos) << file;
-    const std::string headers = run(std::string(LLVM_OBJDUMP) + " -p -h " + image.path);
+    const std::string headers = command_output(std::string(LLVM_OBJDUMP) + " -p -h " + image.path);
     EXPECT_NE(headers.find("(EFI application)"), std::string::npos) << headers;
     EXPECT_NE(headers.find("Magic                   010b\t(PE32)"), std::string::npos) << headers;
     EXPECT_NE(headers.find(".text"), std::string::npos);

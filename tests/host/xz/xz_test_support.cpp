@@ -3,13 +3,9 @@
 #include "common/byte_order.h"
 
 #include <gtest/gtest.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -21,36 +17,7 @@ uint32_t next(uint32_t &state)
     return state;
 }
 
-Bytes read_file(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
 } // namespace
-
-Bytes xz_compress(const Bytes &data, const std::string &options)
-{
-    char dir[] = "/tmp/xz_test_XXXXXX";
-    if (!mkdtemp(dir)) {
-        ADD_FAILURE() << "mkdtemp";
-        return {};
-    }
-    const std::string raw = std::string(dir) + "/data";
-    {
-        std::ofstream f(raw, std::ios::binary);
-        f.write(reinterpret_cast<const char *>(data.data()), (std::streamsize)data.size());
-    }
-    const std::string cmd =
-        "xz --format=xz --threads=1 " + options + " -c " + raw + " > " + raw + ".xz";
-    const int status = system(cmd.c_str());
-    Bytes out = read_file(raw + ".xz");
-    unlink((raw + ".xz").c_str());
-    unlink(raw.c_str());
-    rmdir(dir);
-    EXPECT_EQ(status, 0) << cmd;
-    return out;
-}
 
 Bytes text_like(size_t size, uint32_t seed)
 {

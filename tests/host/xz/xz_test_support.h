@@ -1,5 +1,4 @@
-// Shared helpers of the XZ decoder tests: streams made by the host xz tool,
-// sample payloads, one-call decoding and small edits of stream structures.
+// Shared helpers of the XZ decoder tests: sample payloads, one-call decoding and small edits of stream structures.
 #pragma once
 
 #include <stddef.h>
@@ -8,13 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/host/support/host_files.h"
 #include "xz/xz.h"
 
 using Bytes = std::vector<uint8_t>;
-
-// Runs `xz --format=xz --threads=1 <options> -c` over data (from a file, so
-// that xz sizes its dictionary to the input). Aborts the test on failure.
-Bytes xz_compress(const Bytes &data, const std::string &options);
 
 // Deterministic sample data.
 Bytes text_like(size_t size, uint32_t seed);      // words and lines, compressible
