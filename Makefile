@@ -123,7 +123,8 @@ $(BUILD)/images/bad_size_%.img: $(BUILD)/images/$$(call bad_size_field,$$*,3).xz
 
 # Image files cut short at several points: the image must halt untouched.
 TRUNCATED_KINDS := mid_payload before_size_word after_size_word in_data last_byte
-$(BUILD)/images/truncated_%.img: $(BUILD)/images/demo_kernel.img tests/boot/make_truncated_image.py
+$(BUILD)/images/truncated_%.img: $(BUILD)/images/demo_kernel.img tests/boot/make_truncated_image.py \
+		tests/boot/elf_symbols.py
 	python3 tests/boot/make_truncated_image.py $* $< $@
 
 TEST_IMAGES := $(BUILD)/images/demo_kernel.img $(BUILD)/images/demo_kernel_24m.img \

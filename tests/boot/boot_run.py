@@ -57,6 +57,7 @@ sys.path.insert(0, HERE)
 from machines import MACHINES  # noqa: E402
 from image_layout import LAYOUT  # noqa: E402
 from halt_check import free_port, run_until_halt  # noqa: E402
+from elf_symbols import NM, addresses  # noqa: E402
 
 TRAMP_MAGIC = b"TRMP"
 TRAMP_R0, TRAMP_R1, TRAMP_R2, TRAMP_ENTRY, TRAMP_FLAGS = 0x08, 0x0C, 0x10, 0x14, 0x18
@@ -153,15 +154,12 @@ def symbol_offset(elf: str, name: str) -> int:
     """Offset of a symbol from the image's first byte, read with nm."""
     if not os.path.exists(elf):
         raise HarnessError(f"missing {elf}: the build leaves IMAGE.elf beside the image")
-    nm = "arm-none-eabi-nm"
     try:
-        out = subprocess.run([nm, elf], check=True, capture_output=True, text=True).stdout
+        found = addresses(elf)
     except (OSError, subprocess.CalledProcessError) as err:
-        raise HarnessError(f"{nm} {elf} failed: {err}") from None
-    for line in out.splitlines():
-        parts = line.split()
-        if len(parts) == 3 and parts[2] == name:
-            return int(parts[0], 16) - elf_load_base(elf)
+        raise HarnessError(f"{NM} {elf} failed: {err}") from None
+    if name in found:
+        return found[name] - elf_load_base(elf)
     raise HarnessError(f"symbol {name} not found in {elf}")
 
 

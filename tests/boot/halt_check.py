@@ -14,25 +14,13 @@ import subprocess
 import tempfile
 import time
 
+from elf_symbols import symbols
+
 BRANCH_TO_SELF = b"\xfe\xff\xff\xea"
 
 
 class HaltCheckError(Exception):
     pass
-
-
-def symbols(elf: str) -> dict:
-    """name -> (address, size) from nm -S."""
-    out = subprocess.run(["arm-none-eabi-nm", "-S", elf], check=True,
-                         capture_output=True, text=True).stdout
-    found = {}
-    for line in out.splitlines():
-        parts = line.split()
-        if len(parts) == 4:
-            found[parts[3]] = (int(parts[0], 16), int(parts[1], 16))
-        elif len(parts) == 3:
-            found[parts[2]] = (int(parts[0], 16), 0)
-    return found
 
 
 def gdb_batch(port: int, commands: list, timeout: float) -> str:

@@ -11,15 +11,9 @@ KIND says where the file ends:
 OUT.elf is a copy of IMAGE.elf: the symbols of the whole image."""
 
 import shutil
-import subprocess
 import sys
 
-
-def symbols(elf):
-    out = subprocess.run(["arm-none-eabi-nm", elf], check=True, capture_output=True,
-                         text=True).stdout
-    return {parts[2]: int(parts[0], 16) for parts in map(str.split, out.splitlines())
-            if len(parts) == 3}
+from elf_symbols import addresses
 
 
 def cut_at(kind, sym):
@@ -41,7 +35,7 @@ def main():
     kind, image, out = sys.argv[1:]
     with open(image, "rb") as f:
         data = f.read()
-    sym = symbols(image + ".elf")
+    sym = addresses(image + ".elf")
     if len(data) != sym["image_end"]:
         sys.exit(f"{image}: {len(data)} bytes, its ELF says {sym['image_end']}")
     with open(out + ".tmp", "wb") as f:

@@ -11,8 +11,12 @@ condition held, with the value of its register: the operations themselves.
 import os
 import re
 import subprocess
+import sys
 import tempfile
 from dataclasses import dataclass
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "boot"))
+from elf_symbols import addresses  # noqa: E402
 
 _HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "common",
                        "arm_registers.h")
@@ -65,17 +69,6 @@ def header_names():
                 shift, number = found.group(2), found.group(3)
                 values[found.group(1)] = 1 << int(shift.split("<<")[1]) if shift else int(number, 0)
     return encodings, values
-
-
-def symbols(elf: str) -> dict:
-    out = subprocess.run(["arm-none-eabi-nm", elf], check=True, capture_output=True,
-                         text=True).stdout
-    table = {}
-    for line in out.splitlines():
-        parts = line.split()
-        if len(parts) == 3:
-            table[parts[2]] = int(parts[0], 16)
-    return table
 
 
 def run_traced(cmd: list, ranges: list, timeout: float = 120):
@@ -133,7 +126,7 @@ class Program:
         with open(binary, "rb") as f:
             self.data = f.read()
         self.load = load
-        self.symbols = {name: load + value for name, value in symbols(elf).items()}
+        self.symbols = {name: load + value for name, value in addresses(elf).items()}
 
     def word(self, pc: int) -> int:
         at = pc - self.load
