@@ -21,21 +21,11 @@
 #include "efi_stub/runtime_map.h"
 #include "efi_stub/stub_globals.h"
 #include "fake_firmware.h"
+#include "fuzz_pool_limit.h"
 
 namespace {
 
 const unsigned MAX_CALLS = 64;
-// The pool a firmware can give: larger requests fail as they would there.
-const UINTN POOL_LIMIT = 1u << 20;
-
-decltype(EFI_BOOT_SERVICES::AllocatePool) fake_allocate_pool;
-
-EFI_STATUS EFIAPI limited_allocate_pool(EFI_MEMORY_TYPE type, UINTN size, void **buffer)
-{
-    if (size > POOL_LIMIT)
-        return EFI_OUT_OF_RESOURCES;
-    return fake_allocate_pool(type, size, buffer);
-}
 
 struct reported_map {
     const uint8_t *bytes;
@@ -104,8 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t length)
     fake_firmware fw;
     system_table = fw.system_table();
     fw.boot_services()->GetMemoryMap = fuzz_get_memory_map;
-    fake_allocate_pool = fw.boot_services()->AllocatePool;
-    fw.boot_services()->AllocatePool = limited_allocate_pool;
+    limit_pool(fw);
     novamap = flags & 1;
     flat_runtime_mapping = (flags >> 1) & 1;
     reported = {map_bytes, map_length, desc_size, bool(flags & 4), 0};

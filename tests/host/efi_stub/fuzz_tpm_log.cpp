@@ -25,13 +25,13 @@
 #include "efi_stub/tpm_log.h"
 #include "fake_firmware.h"
 #include "fake_tcg2.h"
+#include "fuzz_pool_limit.h"
 
 namespace {
 
 // Sizes of up to 4 GiB, measured from the log or the table, stay inside.
 const uint64_t FIRMWARE_MEMORY = 24ull << 30;
 const uint64_t TABLE_OFFSET = 0x10000;
-const UINTN POOL_LIMIT = 1u << 20;
 
 uint8_t *firmware_memory()
 {
@@ -45,15 +45,6 @@ uint8_t *firmware_memory()
         return (uint8_t *)p;
     }();
     return memory;
-}
-
-decltype(EFI_BOOT_SERVICES::AllocatePool) fake_allocate_pool;
-
-EFI_STATUS EFIAPI limited_allocate_pool(EFI_MEMORY_TYPE type, UINTN size, void **buffer)
-{
-    if (size > POOL_LIMIT)
-        return EFI_OUT_OF_RESOURCES;
-    return fake_allocate_pool(type, size, buffer);
 }
 
 } // namespace
@@ -75,8 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t length)
 
     fake_firmware fw;
     system_table = fw.system_table();
-    fake_allocate_pool = fw.boot_services()->AllocatePool;
-    fw.boot_services()->AllocatePool = limited_allocate_pool;
+    limit_pool(fw);
     fake_tcg2 tcg2(fw);
     const void *last = (flags & 8) ? nullptr : memory + last_offset;
     tcg2.tcg_2 = {(flags & 1) ? EFI_UNSUPPORTED : EFI_SUCCESS, memory, last};
