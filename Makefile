@@ -96,9 +96,9 @@ $(BUILD)/images/demo_kernel_24m_skew%.img: $(BUILD)/kernel/demo_kernel_24m.bin $
 
 # Images whose payload is damaged: the image must halt before the kernel.
 BAD_PAYLOAD_KINDS := magic check flip truncate
-$(BUILD)/images/demo_kernel.xz: $(DEMO_KERNEL)
+$(BUILD)/images/%.xz: $(BUILD)/kernel/%.bin
 	@mkdir -p $(dir $@)
-	xz --format=xz --check=crc32 --threads=1 --arm --lzma2=preset=9e,dict=32MiB --stdout $< > $@.tmp
+	$(IMAGE_XZ) --stdout $< > $@.tmp
 	mv $@.tmp $@
 $(BUILD)/images/bad_%.img: $(BUILD)/images/demo_kernel.xz $(IMAGE_OBJECTS) $(IMAGE_BUILD_INPUTS) tests/boot/make_bad_stream.py | check-objects
 	python3 tests/boot/make_bad_stream.py $* $< $@.xz
@@ -113,10 +113,6 @@ $(BUILD)/images/bad_size.img: $(BUILD)/images/demo_kernel.xz $(IMAGE_OBJECTS) $(
 BAD_SIZE_WORDS := zero:0:demo_kernel 4k:4096:demo_kernel half:12582912:demo_kernel_24m \
 	wrap_target:0xbfff7800:demo_kernel wrap_copy:0xbffe7700:demo_kernel
 bad_size_field = $(word $(2),$(subst :, ,$(filter $(1):%,$(BAD_SIZE_WORDS))))
-$(BUILD)/images/demo_kernel_24m.xz: $(BUILD)/kernel/demo_kernel_24m.bin
-	@mkdir -p $(dir $@)
-	xz --format=xz --check=crc32 --threads=1 --arm --lzma2=preset=9e,dict=32MiB --stdout $< > $@.tmp
-	mv $@.tmp $@
 .SECONDEXPANSION:
 $(BUILD)/images/bad_size_%.img: $(BUILD)/images/$$(call bad_size_field,$$*,3).xz $(IMAGE_OBJECTS) $(IMAGE_BUILD_INPUTS) | check-objects
 	@$(BUILD_IMAGE) --stream $< --size $(call bad_size_field,$*,2) --output $@

@@ -25,5 +25,9 @@ TARGET_CXXFLAGS := $(TARGET_ARCHFLAGS) -std=c++20 -Os -g -ffunction-sections -fd
   -Icommon/libc_shim -I$(BUILD)/libfdt/include
 TARGET_ASFLAGS := $(TARGET_ARCHFLAGS) -I. -g
 
+# A kernel's stream as tools/build_image.sh makes the image's payload, for
+# the tests that need the stream on its own.
+IMAGE_XZ := xz --format=xz --check=crc32 --threads=1 --arm --lzma2=preset=9e,dict=32MiB
+
 # The armel build of Debian's libfdt, fetched by tools/fetch_target_libfdt.sh.
 TARGET_LIBFDT := $(BUILD)/libfdt/lib/libfdt.a

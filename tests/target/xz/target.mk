@@ -9,7 +9,7 @@ XZ_SAMPLE_PLAIN := $(BUILD)/kernel/demo_kernel.bin
 XZ_SAMPLE_STREAM := $(TARGET_TEST_DIR)/xz_sample.xz
 $(XZ_SAMPLE_STREAM): $(XZ_SAMPLE_PLAIN)
 	@mkdir -p $(@D)
-	xz --format=xz --check=crc32 --threads=1 --arm --lzma2=preset=9e,dict=32MiB --stdout $< > $@.tmp
+	$(IMAGE_XZ) --stdout $< > $@.tmp
 	mv $@.tmp $@
 $(TARGET_TEST_DIR)/obj/tests/target/xz/xz_sample.S.o: $(XZ_SAMPLE_STREAM) $(XZ_SAMPLE_PLAIN)
 $(TARGET_TEST_DIR)/obj/tests/target/xz/xz_sample.S.o: TARGET_TEST_DEFINES := \
