@@ -17,7 +17,7 @@ $(BOOT_HARNESS_DIR)/negative-length.dtb: tests/boot/trees/vexpress-a15-odd-base.
 	@mkdir -p $(@D)
 	python3 tests/boot/make_bad_tree.py $< $@ length /memory@80100000 reg 0xfffffff4
 
-$(BOOT_HARNESS_DIR)/trampoline.o: tests/boot/trampoline.S
+$(BOOT_HARNESS_DIR)/trampoline.o: tests/boot/trampoline.S tests/common/semihosting.h
 	@mkdir -p $(@D)
 	$(TARGET_CC) $(TARGET_ASFLAGS) -c $< -o $@
 

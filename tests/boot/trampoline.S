@@ -11,6 +11,7 @@
 // (r0 = 0x17, SVC 0x123456) exactly once for an image entered in user mode.
 
 #include "common/arm_registers.h"
+#include "tests/common/semihosting.h"
 
     .syntax unified
     .arm
@@ -82,7 +83,7 @@ on_svc:
     bne     bad_angel
     ldr     r4, [lr, #-4]
     bic     r4, r4, #0xff000000
-    ldr     r5, =0x123456
+    ldr     r5, =SEMIHOSTING_SVC
     cmp     r4, r5
     bne     bad_angel
     cmp     r0, #0x17
@@ -116,8 +117,8 @@ exception_exit:
 // fail_exit: prints r1's message and "lr=0x..." for r5, exits with r4.
 // Runs in the exception's mode; semihosting answers in any mode but user.
 fail_exit:
-    mov     r0, #4                  @ SYS_WRITE0
-    svc     0x123456
+    mov     r0, #SEMIHOSTING_SYS_WRITE0
+    svc     SEMIHOSTING_SVC
     adrl    r1, hex_buffer + 14
     mov     r2, #8
 1:  and     r3, r5, #15
@@ -129,12 +130,12 @@ fail_exit:
     subs    r2, r2, #1
     bne     1b
     sub     r1, r1, #6
-    mov     r0, #4
-    svc     0x123456
+    mov     r0, #SEMIHOSTING_SYS_WRITE0
+    svc     SEMIHOSTING_SVC
     adrl    r1, exit_block
     str     r4, [r1, #4]
-    mov     r0, #0x20               @ SYS_EXIT_EXTENDED
-    svc     0x123456
+    mov     r0, #SEMIHOSTING_SYS_EXIT_EXTENDED
+    svc     SEMIHOSTING_SVC
 2:  b       2b
 
     .ltorg
@@ -148,7 +149,7 @@ msg_irq:        .asciz "trampoline: unexpected IRQ"
 msg_fiq:        .asciz "trampoline: unexpected FIQ"
 hex_buffer:     .ascii " lr=0x00000000\n\0"
     .balign 4
-exit_block:     .word 0x20026, 0    @ ADP_Stopped_ApplicationExit, code
+exit_block:     .word SEMIHOSTING_ADP_STOPPED_APPLICATION_EXIT, 0    @ reason, code
 
     .balign 8
     .space  64

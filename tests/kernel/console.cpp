@@ -1,5 +1,6 @@
 #include "tests/kernel/console.h"
 
+#include "tests/common/semihosting.h"
 #include "tests/kernel/cpu.h"
 
 namespace {
@@ -88,7 +89,7 @@ void Console::put_char(char c) {
   if (used_ + 1 < sizeof line_) line_[used_++] = c;
   if (c == '\n') {
     line_[used_] = '\0';
-    semihost_call(semihost::sys_write0, line_);
+    semihost_call(SEMIHOSTING_SYS_WRITE0, line_);
     used_ = 0;
   }
 }

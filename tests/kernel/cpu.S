@@ -3,6 +3,7 @@
 // read only in HYP mode, which only cores with the virtualization
 // extensions have.
 #include "common/arm_registers.h"
+#include "tests/common/semihosting.h"
 
     .syntax unified
     .arm
@@ -37,7 +38,7 @@ read_\name:
     .global semihost_call
     .type semihost_call, %function
 semihost_call:
-    svc     0x123456
+    svc     SEMIHOSTING_SVC
     mov     pc, lr
     .size semihost_call, . - semihost_call
 
@@ -50,12 +51,6 @@ semihost_call:
     .global demo_exit
     .type demo_exit, %function
 demo_exit:
-    ldr     r1, =0x20026
-    stmfd   sp!, {r0}
-    stmfd   sp!, {r1}
-    mov     r1, sp
-    mov     r0, #0x20
-    svc     0x123456
-1:  b       1b
+    semihosting_exit
     .ltorg
     .size demo_exit, . - demo_exit

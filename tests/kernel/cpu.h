@@ -12,7 +12,3 @@ uint32_t read_hsctlr();
 uint32_t read_hvbar();
 uint32_t semihost_call(uint32_t op, const void *arg);
 }
-
-namespace semihost {
-constexpr uint32_t sys_write0 = 0x04;
-}

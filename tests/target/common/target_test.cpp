@@ -1,13 +1,14 @@
 #include "tests/target/common/target_test.h"
 
+#include "tests/common/semihosting.h"
+
 namespace {
 int failures;
-constexpr uint32_t kSysWrite0 = 0x04;
 } // namespace
 
 void test_print(const char *text)
 {
-    semihost_call(kSysWrite0, text);
+    semihost_call(SEMIHOSTING_SYS_WRITE0, text);
 }
 
 void test_print_hex(uint32_t value)

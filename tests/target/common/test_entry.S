@@ -1,6 +1,8 @@
 // Entry of a bare-metal target test program: loaded by QEMU's -kernel at
 // any address and entered like a kernel. Sets up a stack inside the file,
 // runs test_main and ends QEMU with its result as the exit code.
+#include "tests/common/semihosting.h"
+
     .syntax unified
     .arm
     .section .text.entry, "ax", %progbits
@@ -43,13 +45,7 @@ entry_registers:
     .global test_exit
     .type test_exit, %function
 test_exit:
-    ldr     r1, =0x20026
-    stmfd   sp!, {r0}
-    stmfd   sp!, {r1}
-    mov     r1, sp
-    mov     r0, #0x20
-    svc     0x123456
-1:  b       1b
+    semihosting_exit
     .ltorg
     .size test_exit, . - test_exit
 
@@ -62,7 +58,7 @@ test_exit:
     .global semihost_call
     .type semihost_call, %function
 semihost_call:
-    svc     0x123456
+    svc     SEMIHOSTING_SVC
     mov     pc, lr
     .size semihost_call, . - semihost_call
 
