@@ -10,10 +10,12 @@
 
 #ifdef __ASSEMBLER__
 // semihosting_exit: ends QEMU with SYS_EXIT_EXTENDED, reason
-// ADP_Stopped_ApplicationExit.
-//   in:  r0 = exit code
-//   out: does not return (spins if nobody answers); needs 8 bytes of stack
-//   clobbers: r0, r1, sp
+// ADP_Stopped_ApplicationExit; its literal needs a pool (.ltorg) in reach.
+//   In:        r0 = exit code; 8 bytes of stack.
+//   Out:       does not return (spins if nobody answers).
+//   Preserved: nothing.
+//   Clobbered: r0, r1, sp.
+//   Mode:      any privileged mode.
     .macro semihosting_exit
     ldr     r1, =SEMIHOSTING_ADP_STOPPED_APPLICATION_EXIT
     stmfd   sp!, {r0}
