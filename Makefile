@@ -65,11 +65,12 @@ $(BUILD)/obj/xz/xz_block_output.cpp.o: TARGET_OPT := -O2
 # The stub's variables keep their definition order in .data.
 $(BUILD)/obj/efi_stub/stub_globals.cpp.o: TARGET_OPT := -Os -fno-toplevel-reorder
 
-$(BUILD)/obj/%.cpp.o: %.cpp
+# The per-object options above live in this file: it is a prerequisite too.
+$(BUILD)/obj/%.cpp.o: %.cpp $(TARGET_FLAGS_STAMP) Makefile
 	@mkdir -p $(dir $@)
 	$(TARGET_CXX) $(TARGET_CXXFLAGS) $(TARGET_OPT) -MMD -MP -c $< -o $@
 
-$(BUILD)/obj/%.S.o: %.S
+$(BUILD)/obj/%.S.o: %.S $(TARGET_FLAGS_STAMP)
 	@mkdir -p $(dir $@)
 	$(TARGET_CC) $(TARGET_ASFLAGS) -MMD -MP -c $< -o $@
 

@@ -31,3 +31,13 @@ IMAGE_XZ := xz --format=xz --check=crc32 --threads=1 --arm --lzma2=preset=9e,dic
 
 # The armel build of Debian's libfdt, fetched by tools/fetch_target_libfdt.sh.
 TARGET_LIBFDT := $(BUILD)/libfdt/lib/libfdt.a
+
+# Make sees only file dates: objects also depend on this record of the
+# compiler and its flags, rewritten whenever they change, so a changed flag
+# rebuilds every object instead of linking stale ones.
+TARGET_FLAGS_STAMP := $(BUILD)/target_flags.txt
+TARGET_FLAGS_NOW := $(TARGET_CXX) $(TARGET_CXXFLAGS) ; $(TARGET_CC) $(TARGET_ASFLAGS)
+ifneq ($(TARGET_FLAGS_NOW),$(file <$(TARGET_FLAGS_STAMP)))
+$(shell mkdir -p $(BUILD))
+$(file >$(TARGET_FLAGS_STAMP),$(TARGET_FLAGS_NOW))
+endif

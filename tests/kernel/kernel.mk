@@ -14,12 +14,12 @@ DEMO_KERNEL_OBJS := $(addprefix $(DEMO_KERNEL_DIR)/, entry.o cpu.o console.o cho
 demo-kernels: $(DEMO_KERNEL_DIR)/demo_kernel.bin $(DEMO_KERNEL_DIR)/demo_kernel_24m.bin \
 	$(DEMO_KERNEL_DIR)/demo_kernel_plus1.bin
 
-$(DEMO_KERNEL_DIR)/%.o: tests/kernel/%.S tests/common/semihosting.h
+$(DEMO_KERNEL_DIR)/%.o: tests/kernel/%.S tests/common/semihosting.h $(TARGET_FLAGS_STAMP)
 	@mkdir -p $(@D)
 	$(TARGET_CC) $(TARGET_ASFLAGS) -c $< -o $@
 
 $(DEMO_KERNEL_DIR)/%.o: tests/kernel/%.cpp tests/kernel/console.h tests/kernel/cpu.h tests/kernel/chosen.h \
-		tests/common/semihosting.h
+		tests/common/semihosting.h $(TARGET_FLAGS_STAMP)
 	@mkdir -p $(@D)
 	$(TARGET_CXX) $(TARGET_CXXFLAGS) -c $< -o $@
 

@@ -11,10 +11,10 @@ TARGET_TEST_COMMON_SOURCES := tests/target/common/test_entry.S tests/target/comm
 # Dependencies tracked as the image build tracks them: a changed header
 # (say a macro the decompressor shares with a probe) rebuilds the programs.
 # The device-tree library's headers come with its fetch.
-$(TARGET_TEST_DIR)/obj/%.S.o: %.S
+$(TARGET_TEST_DIR)/obj/%.S.o: %.S $(TARGET_FLAGS_STAMP)
 	@mkdir -p $(@D)
 	$(TARGET_CC) $(TARGET_ASFLAGS) $(TARGET_TEST_DEFINES) -MMD -MP -c $< -o $@
-$(TARGET_TEST_DIR)/obj/%.cpp.o: %.cpp | $(TARGET_LIBFDT)
+$(TARGET_TEST_DIR)/obj/%.cpp.o: %.cpp $(TARGET_FLAGS_STAMP) | $(TARGET_LIBFDT)
 	@mkdir -p $(@D)
 	$(TARGET_CXX) $(TARGET_CXXFLAGS) $(TARGET_TEST_DEFINES) -MMD -MP -c $< -o $@
 
