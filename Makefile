@@ -146,7 +146,7 @@ test: image demo-kernels boot-harness test-images target-tests
 	ctest --test-dir $(BUILD)/host --output-on-failure -j$(JOBS)
 
 demo: image
-	qemu-system-arm -M virt -cpu cortex-a15 -nographic -nic none -semihosting -kernel $(IMAGE)
+	qemu-system-arm $$(python3 tests/boot/machines.py --qemu-args virt-a15) -kernel $(IMAGE)
 
 clean:
 	rm -rf $(BUILD)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs each benchmark stream twice under QEMU with the counting plugin: the
-# boot image from its first instruction to the kernel's (RAM base 0x40000000
-# on -M virt, kernel at + KERNEL_LOAD_OFFSET of image/layout.h), and the
+# boot image from its first instruction to the kernel's (the RAM base of
+# virt-a15 in tests/boot/machines.py + KERNEL_LOAD_OFFSET of image/layout.h), and the
 # liblzma reference from entry to exit. Prints one line per stream.
 # usage: run_bench.sh PLUGIN DIR DECODED_BYTES NAME...
 #   DIR/NAME.img and DIR/NAME.liblzma.elf must exist.
@@ -9,8 +9,12 @@ set -euo pipefail
 plugin=$1 dir=$2 bytes=$3; shift 3
 here=$(cd "$(dirname "$0")/../.." && pwd)
 load_offset=$(awk '$1 == "#define" && $2 == "KERNEL_LOAD_OFFSET" { print $3 }' "$here/image/layout.h")
-kernel_entry=$(printf '0x%x' $((0x40000000 + load_offset)))
-qemu=(qemu-system-arm -M virt -m 1024 -cpu cortex-a15 -nographic -nic none -semihosting)
+machines=$here/tests/boot/machines.py
+ram_base=$(python3 "$machines" --get virt-a15 ram_base)
+kernel_entry=$(printf '0x%x' $((ram_base + load_offset)))
+read -ra machine_args <<< "$(python3 "$machines" --qemu-args virt-a15)"
+# 1 GiB of RAM (the last -m counts) for the 32 MiB streams and their output.
+qemu=(qemu-system-arm "${machine_args[@]}" -m 1024)
 
 count() { # $1: result file, rest: qemu arguments
 	local out=$1; shift

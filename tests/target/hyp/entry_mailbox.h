@@ -17,7 +17,8 @@ constexpr uint32_t kHypTableAddress = 0x40110000;    // 4 long descriptors
 constexpr uint32_t kShortTableAddress = 0x40400000;  // 4096 sections, 16 KiB
 // Where the image is loaded (-device loader); the kernel_dest passed to
 // uefi_reentry; the one boot_entry finds (RAM base + KERNEL_LOAD_OFFSET).
-constexpr uint32_t kImageLoad = 0x42000000;
+// The load address comes from the machine table (tests/boot/machines.py).
+constexpr uint32_t kImageLoad = ENTRY_IMAGE_LOAD;
 constexpr uint32_t kReentryKernelDest = 0x40200000 + KERNEL_LOAD_OFFSET;
 constexpr uint32_t kBootKernelDest = 0x40000000 + KERNEL_LOAD_OFFSET;
 constexpr uint32_t kBootMachineNumber = 0x00000f0e;
