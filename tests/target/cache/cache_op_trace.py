@@ -25,9 +25,8 @@ OPERATIONS = ("enable_caches", "disable_caches", "clean_caches_range")
 ROUTINES = ("mmu_v7_on", "mmu_v7_off", "v7_flush", "mmu_v6_on", "v6_flush", "mmu_v4_on",
             "mmu_v4_off", "mmu_v4_flush", "v5tej_flush", "mmu_fa526_on", "fa526_flush",
             "mpu_v4_on", "mpu_v4_off", "mpu_v4_flush", "mpu_v3_on", "mpu_v3_off", "mpu_v3_flush")
-CACHES_OFF_FLAG = 1
-
 REG, BITS = header_names()
+CACHES_OFF_FLAG = header_names("decompressor/startup.h")[1]["CACHES_OFF_FLAG"]
 SCTLR, CTR, ID_MMFR1 = REG["SCTLR"], REG["CTR"], REG["ID_MMFR1"]
 ICIALLU, CP15_ISB, DSB, DCCIMVAC = REG["ICIALLU"], REG["CP15ISB"], REG["CP15DSB"], REG["DCCIMVAC"]
 DCACHE_CLEAN_INVALIDATE, UCACHE_CLEAN_INVALIDATE = REG["DCACHE_CLEAN_INVALIDATE"], REG["UCACHE_CLEAN_INVALIDATE"]

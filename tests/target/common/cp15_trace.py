@@ -18,8 +18,7 @@ from dataclasses import dataclass
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "boot"))
 from elf_symbols import addresses  # noqa: E402
 
-_HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "common",
-                       "arm_registers.h")
+_TREE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..")
 _ENCODING = re.compile(r"^#define\s+(\w+)\s+p15, (\d), c(\d+), c(\d+), (\d)\b")
 _VALUE = re.compile(r"^#define\s+(\w+)\s+(?:\((1 << \d+)\)|(0x[0-9a-f]+|\d+))\s*(?:/\*.*)?$")
 _REG = re.compile(r"R(\d\d)=([0-9a-f]{8})")
@@ -54,11 +53,12 @@ class Cp15Op:
                 f" (r{self.rt}=0x{self.value:08x}) at 0x{self.pc:08x}")
 
 
-def header_names():
-    """The coprocessor-15 registers and operations of common/arm_registers.h
-    as {name: (opc1, CRn, CRm, opc2)}, and its plain values as {name: int}."""
+def header_names(header: str = "common/arm_registers.h"):
+    """The coprocessor-15 registers and operations of a header of the tree
+    (common/arm_registers.h by default) as {name: (opc1, CRn, CRm, opc2)},
+    and its plain values as {name: int}."""
     encodings, values = {}, {}
-    with open(_HEADER) as f:
+    with open(os.path.join(_TREE, header)) as f:
         for line in f:
             found = _ENCODING.match(line)
             if found:
