@@ -11,6 +11,8 @@
  */
 #pragma once
 
+#include "xz/crc32_table_size.h"
+
 #define DECOMPRESSOR_GOT(ENTRY) \
 	ENTRY(GOT_PAYLOAD_END, payload_end)		/* just past payload_size_word */ \
 	ENTRY(GOT_HEAP_NEXT, heap_next) \
@@ -28,6 +30,6 @@
 	VARIABLE(heap_start, 4) \
 	VARIABLE(kernel_dest, 4) \
 	VARIABLE(machine_number, 4) \
-	VARIABLE(crc32_table, 1024)			/* u32[256] */ \
+	VARIABLE(crc32_table, XZ_CRC32_TABLE_BYTES) \
 	VARIABLE(heap_live_count, 4) \
 	VARIABLE(heap_next, 4)

@@ -7,6 +7,7 @@
 
 #include "common/byte_order.h"
 #include "common/string.h"
+#include "xz/crc32_table_size.h"
 
 extern "C" {
 // Allocation hooks. The decompressor's bump heap serves them in the image;
@@ -16,7 +17,7 @@ void *heap_alloc(int32_t size);
 void heap_release(void *block);
 
 // Defined outside the decoder (BSS in the image), filled by xz_crc32_init.
-extern uint32_t crc32_table[256];
+extern uint32_t crc32_table[XZ_CRC32_TABLE_ENTRIES];
 }
 
 #define xz_memcpy memcpy

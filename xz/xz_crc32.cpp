@@ -51,7 +51,7 @@ constexpr size_t kSplitMin = 4096;
 
 extern "C" void xz_crc32_init(void)
 {
-    for (uint32_t i = 0; i < 256; ++i) {
+    for (uint32_t i = 0; i < XZ_CRC32_TABLE_ENTRIES; ++i) {
         uint32_t r = i;
         for (int k = 0; k < 8; ++k)
             r = (r >> 1) ^ (kPoly & (0u - (r & 1)));

@@ -3,8 +3,10 @@
 #include <stdint.h>
 #include <stdlib.h>
 
-extern "C" uint32_t crc32_table[256];
-uint32_t crc32_table[256];
+#include "xz/crc32_table_size.h"
+
+extern "C" uint32_t crc32_table[XZ_CRC32_TABLE_ENTRIES];
+uint32_t crc32_table[XZ_CRC32_TABLE_ENTRIES];
 
 extern "C" void *heap_alloc(int32_t size)
 {

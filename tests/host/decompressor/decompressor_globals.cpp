@@ -2,8 +2,10 @@
 
 #include <stdexcept>
 
-extern "C" uint32_t crc32_table[256];
-uint32_t crc32_table[256];
+#include "xz/crc32_table_size.h"
+
+extern "C" uint32_t crc32_table[XZ_CRC32_TABLE_ENTRIES];
+uint32_t crc32_table[XZ_CRC32_TABLE_ENTRIES];
 
 namespace host {
 using ::crc32_table;

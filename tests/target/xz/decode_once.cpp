@@ -1,10 +1,11 @@
 #include "tests/target/xz/decode_once.h"
 
 #include "tests/target/xz/guarded_heap.h"
+#include "xz/crc32_table_size.h"
 
 // Filled by xz_crc32_init; BSS in the image.
 extern "C" {
-uint32_t crc32_table[256];
+uint32_t crc32_table[XZ_CRC32_TABLE_ENTRIES];
 }
 
 xz_ret decode_once(xz_buf *buffer)

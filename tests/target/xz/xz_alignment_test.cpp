@@ -4,12 +4,13 @@
 #include "common/string.h"
 #include "tests/target/common/fault_report.h"
 #include "tests/target/common/target_test.h"
+#include "xz/crc32_table_size.h"
 #include "xz/xz.h"
 
 extern "C" {
 extern const uint8_t xz_sample_stream[], xz_sample_stream_end[];
 extern const uint8_t xz_sample_plain[], xz_sample_plain_end[];
-uint32_t crc32_table[256];
+uint32_t crc32_table[XZ_CRC32_TABLE_ENTRIES];
 }
 
 namespace {
