@@ -6,5 +6,6 @@
 
 	.section .bss.decompressor, "aw", %nobits
 	.balign	4
-#define BSS_VARIABLE(name, size) .global name; name: .space size;
+#define BSS_VARIABLE(name, bytes) \
+	.global name; .type name, %object; name: .space bytes; .size name, bytes;
 	DECOMPRESSOR_BSS(BSS_VARIABLE)

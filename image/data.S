@@ -9,9 +9,11 @@
 	.section .data.got, "aw"
 	.balign	4
 	.global	decompressor_got
+	.type	decompressor_got, %object
 decompressor_got:
 #define GOT_WORD(entry, symbol) .word symbol;
 	DECOMPRESSOR_GOT(GOT_WORD)
+	.size	decompressor_got, . - decompressor_got
 	.global	decompressor_got_end
 decompressor_got_end:
 
@@ -19,5 +21,7 @@ decompressor_got_end:
 	.section .end_marker, "aw"
 	.balign	4
 	.global	image_end_marker
+	.type	image_end_marker, %object
 image_end_marker:
 	.word	IMAGE_END_MARKER
+	.size	image_end_marker, . - image_end_marker

@@ -7,6 +7,7 @@
 	.section .rodata.image_info_table, "a"
 	.balign	4
 	.global	image_info_table
+	.type	image_info_table, %object
 image_info_table:
 	.word	6
 	.ascii	"KDSZ"
@@ -15,3 +16,4 @@ image_info_table:
 	.word	KERNEL_LOAD_OFFSET
 	.word	HEAP_SIZE
 	.word	0
+	.size	image_info_table, . - image_info_table

@@ -7,8 +7,10 @@
 	.space	PAYLOAD_SKEW	/* read-only fill that moves the payload */
 #endif
 	.global	payload_start
+	.type	payload_start, %object
 payload_start:
 	.incbin	PAYLOAD_FILE
+	.size	payload_start, . - payload_start
 	.global	payload_end
 payload_end:
 	.global	payload_size_word
