@@ -24,6 +24,7 @@
     .equ    EXIT_EXCEPTION, 101
 
     .global tramp_header
+    .type   tramp_header, %object
 tramp_header:
     b       tramp_start             @ 0x00
     .ascii  "TRMP"                  @ 0x04
@@ -33,8 +34,10 @@ tramp_r2:       .word 0             @ 0x10
 tramp_entry:    .word 0             @ 0x14
 tramp_flags:    .word 0             @ 0x18
 angel_count:    .word 0             @ 0x1c: requests answered so far
+    .size   tramp_header, . - tramp_header
 
     .balign 32
+    .type   tramp_vectors, %function
 tramp_vectors:
     b       on_reset
     b       on_undef
@@ -44,8 +47,16 @@ tramp_vectors:
     b       on_hyp_trap
     b       on_irq
     b       on_fiq
+    .size   tramp_vectors, . - tramp_vectors
 
-// tramp_start: entered in the reset state (SVC, or HYP with virtualization).
+// tramp_start: sets up what tramp_flags asks for and jumps to tramp_entry.
+//   In:        the parameter words at 0x08-0x18.
+//   Out:       r0-r2 = tramp_r0-tramp_r2 at tramp_entry; does not return.
+//   Preserved: nothing.
+//   Clobbered: r0-r4; sp with TRAMP_CATCH.
+//   Mode:      the reset state (SVC, or HYP with virtualization=on), MMU
+//              off; user mode at tramp_entry with TRAMP_USER.
+    .type   tramp_start, %function
 tramp_start:
     ldr     r3, tramp_flags
     tst     r3, #TRAMP_CATCH
@@ -71,11 +82,18 @@ tramp_start:
     ldr     r1, tramp_r1
     ldr     r2, tramp_r2
     ldr     pc, tramp_entry
+    .size   tramp_start, . - tramp_start
 
 // on_svc: answers one Angel "enter SVC mode" request from A32 code by
-// returning to the caller in SVC mode; anything else fails the test.
-//   in:  r0 = request, lr_svc = return address, spsr_svc = caller's CPSR
-//   out: back at lr in SVC mode; r0-r12 and the caller's sp unchanged
+// returning to the caller in SVC mode; anything else fails the test
+// (through fail_exit, with EXIT_BAD_ANGEL).
+//   In:        r0 = request, lr = return address, SPSR = caller's CPSR,
+//              sp = the trampoline's SVC stack.
+//   Out:       back at lr in SVC mode.
+//   Preserved: r0-r12 and the caller's sp.
+//   Clobbered: nothing the caller sees; the caller's SPSR is dropped.
+//   Mode:      SVC, as the exception enters it.
+    .type   on_svc, %function
 on_svc:
     stmfd   sp!, {r4, r5}
     mrs     r4, spsr
@@ -101,21 +119,43 @@ bad_angel:
     adrl     r1, msg_bad_angel
     mov     r4, #EXIT_BAD_ANGEL
     b       fail_exit
+    .size   on_svc, . - on_svc
 
-on_reset:           adrl r1, msg_reset;   b exception_exit
-on_undef:           adrl r1, msg_undef;   b exception_exit
-on_prefetch_abort:  adrl r1, msg_pabort;  b exception_exit
-on_data_abort:      adrl r1, msg_dabort;  b exception_exit
-on_hyp_trap:        adrl r1, msg_hyp;     b exception_exit
-on_irq:             adrl r1, msg_irq;     b exception_exit
-on_fiq:             adrl r1, msg_fiq;     b exception_exit
+// on_reset ... on_fiq, exception_exit: an exception the code under test
+// did not expect; its message and return address, then EXIT_EXCEPTION.
+//   In:        lr = the exception's return address.
+//   Out:       does not return (fail_exit).
+//   Preserved: nothing.
+//   Clobbered: r0-r5.
+//   Mode:      the exception's.
+    .macro  unexpected name, message
+    .type   \name, %function
+\name:
+    adrl    r1, \message
+    b       exception_exit
+    .size   \name, . - \name
+    .endm
+    unexpected on_reset, msg_reset
+    unexpected on_undef, msg_undef
+    unexpected on_prefetch_abort, msg_pabort
+    unexpected on_data_abort, msg_dabort
+    unexpected on_hyp_trap, msg_hyp
+    unexpected on_irq, msg_irq
+    unexpected on_fiq, msg_fiq
 
+    .type   exception_exit, %function
 exception_exit:
     mov     r5, lr
     mov     r4, #EXIT_EXCEPTION
+    .size   exception_exit, . - exception_exit
 
-// fail_exit: prints r1's message and "lr=0x..." for r5, exits with r4.
-// Runs in the exception's mode; semihosting answers in any mode but user.
+// fail_exit: prints r1's message and "lr=0x..." for r5, exits QEMU with r4.
+//   In:        r1 = message, r4 = exit code, r5 = the value printed.
+//   Out:       does not return (semihosting exit).
+//   Preserved: nothing.
+//   Clobbered: r0-r3, r5, the trampoline's hex_buffer and exit_block.
+//   Mode:      any but user (semihosting answers in all the others).
+    .type   fail_exit, %function
 fail_exit:
     mov     r0, #SEMIHOSTING_SYS_WRITE0
     svc     SEMIHOSTING_SVC
@@ -137,6 +177,7 @@ fail_exit:
     mov     r0, #SEMIHOSTING_SYS_EXIT_EXTENDED
     svc     SEMIHOSTING_SVC
 2:  b       2b
+    .size   fail_exit, . - fail_exit
 
     .ltorg
 msg_bad_angel:  .asciz "trampoline: unexpected SVC (not one Angel request 0x17 with SVC 0x123456)"
