@@ -45,7 +45,7 @@ $(IMAGE_LINK_SCRIPT): image/image.ld.S
 -include $(IMAGE_LINK_SCRIPT).d
 
 # What shapes an image besides its objects: a change to any rebuilds it.
-IMAGE_BUILD_INPUTS := tools/build_image.sh $(IMAGE_LINK_SCRIPT) image/info_table.S image/payload.S \
+IMAGE_BUILD_INPUTS := tools/build_image.sh $(IMAGE_XZ_OPTIONS_FILE) $(IMAGE_LINK_SCRIPT) image/info_table.S image/payload.S \
 	image/layout.h $(TARGET_LIBFDT)
 
 BUILD_IMAGE = TARGET_CC=$(TARGET_CC) TARGET_LD=$(TARGET_LD) TARGET_OBJCOPY=$(TARGET_OBJCOPY) TARGET_NM=$(TARGET_NM) \
@@ -97,7 +97,7 @@ $(BUILD)/images/demo_kernel_24m_skew%.img: $(BUILD)/kernel/demo_kernel_24m.bin $
 
 # Images whose payload is damaged: the image must halt before the kernel.
 BAD_PAYLOAD_KINDS := magic check flip truncate
-$(BUILD)/images/%.xz: $(BUILD)/kernel/%.bin
+$(BUILD)/images/%.xz: $(BUILD)/kernel/%.bin $(IMAGE_XZ_OPTIONS_FILE)
 	@mkdir -p $(dir $@)
 	$(IMAGE_XZ) --stdout $< > $@.tmp
 	mv $@.tmp $@

@@ -61,10 +61,12 @@ if [ -n "$kernel" ]; then
 	# An empty payload would decode to nothing and the image enter zeros.
 	(( size > 0 )) || die "kernel file '$kernel' is empty"
 	(( size <= 0xffffffff )) || die "kernel '$kernel' is $size bytes: too large for the 32-bit size word"
-	# One stream, one block, Arm branch filter then LZMA2 with a 32 MiB
-	# dictionary, CRC32 check.
-	xz --format=xz --check=crc32 --threads=1 --arm --lzma2=preset=9e,dict=32MiB \
-		--stdout -- "$kernel" > "$work/stream.xz" || die "xz failed on '$kernel'"
+	# The payload's options, written once for the build and the tests.
+	xz_options_file=$here/tools/image_xz_options
+	xz_options=()
+	read -r -a xz_options < "$xz_options_file" 2> /dev/null || true
+	(( ${#xz_options[@]} > 0 )) || die "no xz options in '$xz_options_file'"
+	xz "${xz_options[@]}" --stdout -- "$kernel" > "$work/stream.xz" || die "xz failed on '$kernel'"
 else
 	[ -n "$stream" ] || die "no kernel given (--kernel FILE)"
 	[ -r "$stream" ] || die "stream file '$stream' is not readable"

@@ -25,9 +25,14 @@ TARGET_CXXFLAGS := $(TARGET_ARCHFLAGS) -std=c++20 -Os -g -ffunction-sections -fd
   -Icommon/libc_shim -I$(BUILD)/libfdt/include
 TARGET_ASFLAGS := $(TARGET_ARCHFLAGS) -I. -g
 
-# A kernel's stream as tools/build_image.sh makes the image's payload, for
-# the tests that need the stream on its own.
-IMAGE_XZ := xz --format=xz --check=crc32 --threads=1 --arm --lzma2=preset=9e,dict=32MiB
+# The payload's xz options, written once in tools/image_xz_options (which
+# tools/build_image.sh reads too): one stream, one block, Arm branch filter
+# then LZMA2 with a 32 MiB dictionary, CRC32 check. IMAGE_XZ makes a
+# kernel's stream as the image carries it, for the tests that need the
+# stream on its own.
+IMAGE_XZ_OPTIONS_FILE := tools/image_xz_options
+IMAGE_XZ_OPTIONS := $(shell cat $(IMAGE_XZ_OPTIONS_FILE))
+IMAGE_XZ := xz $(IMAGE_XZ_OPTIONS)
 
 # The armel build of Debian's libfdt, fetched by tools/fetch_target_libfdt.sh.
 TARGET_LIBFDT := $(BUILD)/libfdt/lib/libfdt.a

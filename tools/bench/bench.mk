@@ -20,7 +20,8 @@ BENCH_PLUGIN := $(BENCH_DIR)/insn_count_plugin.so
 $(BENCH_DIR)/%.bin:
 	tools/bench/make_payload.sh $@ $(BENCH_BYTES) $(BENCH_PAYLOAD_$*)
 
-BENCH_XZ = xz --format=xz --check=crc32 --threads=1 --arm --lzma2=preset=$(1),dict=32MiB --stdout
+# The image's own options (tools/image_xz_options) at preset $(1).
+BENCH_XZ = xz $(subst preset=9e,preset=$(1),$(IMAGE_XZ_OPTIONS)) --stdout
 $(BENCH_DIR)/%-6.xz: $(BENCH_DIR)/%.bin
 	$(call BENCH_XZ,6) $< > $@.tmp && mv $@.tmp $@
 $(BENCH_DIR)/%-9e.xz: $(BENCH_DIR)/%.bin

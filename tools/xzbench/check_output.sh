@@ -7,7 +7,10 @@ work=$2
 rm -rf "$work"
 mkdir -p "$work"
 { seq 1 20000; awk 'BEGIN { for (k = 0; k < 30000; k++) printf "%c%c%c%c", k % 251, 0x22, k % 7, (k % 3) ? 235 : 225 }'; } > "$work/sample"
-xz --format=xz --check=crc32 --threads=1 --arm --lzma2=preset=9e,dict=32MiB -c "$work/sample" > "$work/sample.xz"
+# The image's payload options (one line, tools/image_xz_options).
+read -r xz_options < "$(dirname "$0")/../image_xz_options"
+# shellcheck disable=SC2086 # the options are words
+xz $xz_options -c "$work/sample" > "$work/sample.xz"
 xz -dc "$work/sample.xz" > "$work/expected"
 "$bench" -n 1 -o - "$work/sample.xz" > "$work/decoded"
 cmp "$work/expected" "$work/decoded"

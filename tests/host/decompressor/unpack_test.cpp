@@ -27,7 +27,7 @@ bytes sample_kernel()
     return data;
 }
 
-const char kImageOptions[] = "--check=crc32 --arm --lzma2=preset=9e,dict=32MiB";
+const char kImageOptions[] = IMAGE_XZ_OPTIONS;  // tools/image_xz_options
 
 // The payload as the image carries it: the stream, then its size word.
 bytes payload_of(const bytes &stream, uint32_t size)
