@@ -25,4 +25,19 @@
     svc     SEMIHOSTING_SVC
 1:  b       1b
     .endm
+
+// Emits semihost_call, the routine C++ calls for one request:
+//   In:        r0 = operation, r1 = parameter.
+//   Out:       r0 = result.
+//   Preserved: r1-r12, sp, lr.
+//   Clobbered: nothing else.
+//   Mode:      any privileged mode.
+    .macro semihost_call_routine
+    .global semihost_call
+    .type semihost_call, %function
+semihost_call:
+    svc     SEMIHOSTING_SVC
+    mov     pc, lr
+    .size semihost_call, . - semihost_call
+    .endm
 #endif

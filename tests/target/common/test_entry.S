@@ -49,18 +49,8 @@ test_exit:
     .ltorg
     .size test_exit, . - test_exit
 
-// semihost_call: one semihosting request.
-//   In:        r0 = operation, r1 = parameter.
-//   Out:       r0 = result.
-//   Preserved: r1-r12, sp, lr.
-//   Clobbered: nothing else.
-//   Mode:      any privileged mode.
-    .global semihost_call
-    .type semihost_call, %function
-semihost_call:
-    svc     SEMIHOSTING_SVC
-    mov     pc, lr
-    .size semihost_call, . - semihost_call
+// semihost_call: one semihosting request (contract in the header).
+    semihost_call_routine
 
     .section .test_stack, "aw", %progbits
     .balign 16

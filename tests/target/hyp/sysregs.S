@@ -4,6 +4,7 @@
 //   In: r0 = value (write). Out: r0 = value (read). Preserved: r1-r12,
 //   sp, lr. Clobbered: nothing else. Mode: any privileged mode.
 #include "common/arm_registers.h"
+#include "tests/common/register_routines.h"
 
     .syntax unified
     .arm
@@ -12,12 +13,7 @@
     .text
 
 .macro SYSREG name, reg:vararg
-    .global read_\name
-    .type read_\name, %function
-read_\name:
-    cp15_read r0, \reg
-    mov     pc, lr
-    .size read_\name, . - read_\name
+    cp15_read_routine \name, \reg
     .global write_\name
     .type write_\name, %function
 write_\name:
