@@ -11,6 +11,7 @@
 // (r0 = 0x17, SVC 0x123456) exactly once for an image entered in user mode.
 
 #include "common/arm_registers.h"
+#include "decompressor/startup.h"
 #include "tests/common/semihosting.h"
 
     .syntax unified
@@ -101,10 +102,10 @@ on_svc:
     bne     bad_angel
     ldr     r4, [lr, #-4]
     bic     r4, r4, #0xff000000
-    ldr     r5, =SEMIHOSTING_SVC
+    ldr     r5, =ANGEL_SWI
     cmp     r4, r5
     bne     bad_angel
-    cmp     r0, #0x17
+    cmp     r0, #ANGEL_ENTER_SVC
     bne     bad_angel
     ldr     r4, angel_count
     cmp     r4, #0
