@@ -1,8 +1,9 @@
 // What the entry harness (entry_harness.cpp) leaves for the kernel it
 // expects at the end (entry_check_kernel.cpp): the case it set up and the
 // values the kernel must see. Both run on QEMU's virt board (RAM from
-// 0x40000000); the addresses below keep clear of the harness itself
-// (RAM + 0x10000), the image, its BSS, stack and heap, and QEMU's tree.
+// ENTRY_RAM_BASE, given by the machine table); the addresses below keep
+// clear of the harness itself (RAM + 0x10000), the image, its BSS, stack
+// and heap, and QEMU's tree.
 #pragma once
 
 #include <stdint.h>
@@ -11,16 +12,16 @@
 
 namespace entry_test {
 
-constexpr uint32_t kMailboxAddress = 0x40100000;
+constexpr uint32_t kMailboxAddress = ENTRY_RAM_BASE + 0x100000;
 // Translation tables the harness builds for the firmware's MMU.
-constexpr uint32_t kHypTableAddress = 0x40110000;    // 4 long descriptors
-constexpr uint32_t kShortTableAddress = 0x40400000;  // 4096 sections, 16 KiB
+constexpr uint32_t kHypTableAddress = ENTRY_RAM_BASE + 0x110000;    // 4 long descriptors
+constexpr uint32_t kShortTableAddress = ENTRY_RAM_BASE + 0x400000;  // 4096 sections, 16 KiB
 // Where the image is loaded (-device loader); the kernel_dest passed to
 // uefi_reentry; the one boot_entry finds (RAM base + KERNEL_LOAD_OFFSET).
-// The load address comes from the machine table (tests/boot/machines.py).
+// The load address is the machine table's high placement.
 constexpr uint32_t kImageLoad = ENTRY_IMAGE_LOAD;
-constexpr uint32_t kReentryKernelDest = 0x40200000 + KERNEL_LOAD_OFFSET;
-constexpr uint32_t kBootKernelDest = 0x40000000 + KERNEL_LOAD_OFFSET;
+constexpr uint32_t kReentryKernelDest = ENTRY_RAM_BASE + 0x200000 + KERNEL_LOAD_OFFSET;
+constexpr uint32_t kBootKernelDest = ENTRY_RAM_BASE + KERNEL_LOAD_OFFSET;
 constexpr uint32_t kBootMachineNumber = 0x00000f0e;
 // enable_caches puts its table in the 16 KiB below kernel_dest: the harness
 // fills that room with a pattern, so the kernel can tell whether the image

@@ -11,9 +11,12 @@ $(eval $(call target_test_program,hyp_calls,tests/target/hyp/hyp_call_test.cpp \
 # jumps into an image whose kernel checks what it was handed. The harness
 # takes the image's symbol offsets from its ELF.
 HYP_ENTRY_IMAGE := $(TARGET_TEST_DIR)/hyp_entry.img
-# Where the tests load that image: the machine table's high placement on virt.
+# virt's RAM base and where the tests load that image (the high placement),
+# from the machine table.
+HYP_ENTRY_RAM_BASE := $(shell python3 tests/boot/machines.py --get virt-a15 ram_base)
 HYP_ENTRY_IMAGE_LOAD := $(shell python3 tests/boot/machines.py --get virt-a15 high_load)
-$(TARGET_TEST_DIR)/obj/tests/target/hyp/%.o: TARGET_TEST_DEFINES += -DENTRY_IMAGE_LOAD=$(HYP_ENTRY_IMAGE_LOAD)
+$(TARGET_TEST_DIR)/obj/tests/target/hyp/%.o: TARGET_TEST_DEFINES += -DENTRY_RAM_BASE=$(HYP_ENTRY_RAM_BASE) \
+	-DENTRY_IMAGE_LOAD=$(HYP_ENTRY_IMAGE_LOAD)
 HYP_ENTRY_SYMBOLS := $(TARGET_TEST_DIR)/hyp/entry_image_symbols.h
 
 $(eval $(call target_test_program,hyp_entry_check_kernel,tests/target/hyp/entry_check_kernel.cpp \
