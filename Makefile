@@ -101,7 +101,10 @@ $(BUILD)/images/%.xz: $(BUILD)/kernel/%.bin $(IMAGE_XZ_OPTIONS_FILE)
 	@mkdir -p $(dir $@)
 	$(IMAGE_XZ) --stdout $< > $@.tmp
 	mv $@.tmp $@
-$(BUILD)/images/bad_%.img: $(BUILD)/images/demo_kernel.xz $(IMAGE_OBJECTS) $(IMAGE_BUILD_INPUTS) tests/boot/make_bad_stream.py | check-objects
+# Static pattern rules: each applies to its own list only, so bad_size_*
+# never falls to the damaged-payload rule.
+BAD_PAYLOAD_IMAGES := $(patsubst %,$(BUILD)/images/bad_%.img,$(BAD_PAYLOAD_KINDS))
+$(BAD_PAYLOAD_IMAGES): $(BUILD)/images/bad_%.img: $(BUILD)/images/demo_kernel.xz $(IMAGE_OBJECTS) $(IMAGE_BUILD_INPUTS) tests/boot/make_bad_stream.py | check-objects
 	python3 tests/boot/make_bad_stream.py $* $< $@.xz
 	@$(BUILD_IMAGE) --stream $@.xz --size $$(stat -c %s $(DEMO_KERNEL)) --output $@
 
@@ -114,8 +117,9 @@ $(BUILD)/images/bad_size.img: $(BUILD)/images/demo_kernel.xz $(IMAGE_OBJECTS) $(
 BAD_SIZE_WORDS := zero:0:demo_kernel 4k:4096:demo_kernel half:12582912:demo_kernel_24m \
 	wrap_target:0xbfff7800:demo_kernel wrap_copy:0xbffe7700:demo_kernel
 bad_size_field = $(word $(2),$(subst :, ,$(filter $(1):%,$(BAD_SIZE_WORDS))))
+BAD_SIZE_IMAGES := $(patsubst %,$(BUILD)/images/bad_size_%.img,$(foreach w,$(BAD_SIZE_WORDS),$(firstword $(subst :, ,$(w)))))
 .SECONDEXPANSION:
-$(BUILD)/images/bad_size_%.img: $(BUILD)/images/$$(call bad_size_field,$$*,3).xz $(IMAGE_OBJECTS) $(IMAGE_BUILD_INPUTS) | check-objects
+$(BAD_SIZE_IMAGES): $(BUILD)/images/bad_size_%.img: $(BUILD)/images/$$(call bad_size_field,$$*,3).xz $(IMAGE_OBJECTS) $(IMAGE_BUILD_INPUTS) | check-objects
 	@$(BUILD_IMAGE) --stream $< --size $(call bad_size_field,$*,2) --output $@
 
 # Image files cut short at several points: the image must halt untouched.
@@ -127,11 +131,11 @@ $(BUILD)/images/truncated_%.img: $(BUILD)/images/demo_kernel.img tests/boot/make
 TEST_IMAGES := $(BUILD)/images/demo_kernel.img $(BUILD)/images/demo_kernel_24m.img \
 	$(BUILD)/images/demo_kernel_plus1.img \
 	$(BUILD)/images/bad_size.img \
-	$(patsubst %,$(BUILD)/images/bad_size_%.img,$(foreach w,$(BAD_SIZE_WORDS),$(firstword $(subst :, ,$(w))))) \
+	$(BAD_SIZE_IMAGES) \
 	$(patsubst %,$(BUILD)/images/truncated_%.img,$(TRUNCATED_KINDS)) \
 	$(patsubst %,$(BUILD)/images/demo_kernel_skew%.img,1 2 3) \
 	$(patsubst %,$(BUILD)/images/demo_kernel_24m_skew%.img,1 2 3) \
-	$(patsubst %,$(BUILD)/images/bad_%.img,$(BAD_PAYLOAD_KINDS))
+	$(BAD_PAYLOAD_IMAGES)
 JOBS ?= $(shell nproc)
 
 test-images: $(TEST_IMAGES)
