@@ -51,7 +51,7 @@ IMAGE_BUILD_INPUTS := tools/build_image.sh $(IMAGE_XZ_OPTIONS_FILE) $(IMAGE_LINK
 BUILD_IMAGE = TARGET_CC=$(TARGET_CC) TARGET_LD=$(TARGET_LD) TARGET_OBJCOPY=$(TARGET_OBJCOPY) TARGET_NM=$(TARGET_NM) \
 	tools/build_image.sh --script $(IMAGE_LINK_SCRIPT) --objects "$(IMAGE_OBJECTS) $(TARGET_LIBFDT)"
 
-.PHONY: all image demo test test-images target-tests clean check-objects
+.PHONY: all image demo test test-images target-tests clean check-objects format
 all: image
 
 -include tests/kernel/kernel.mk
@@ -151,6 +151,10 @@ test: image demo-kernels boot-harness test-images target-tests
 
 demo: image
 	qemu-system-arm $$(python3 tests/boot/machines.py --qemu-args virt-a15) -kernel $(IMAGE)
+
+# The C++ of the whole tree in the style of .clang-format.
+format:
+	tools/format.sh
 
 clean:
 	rm -rf $(BUILD)

@@ -1,3 +1,4 @@
+/* clang-format off */
 /*
  * The processor registers the image and its tests touch, named once: the
  * program status register's fields, every coprocessor 15 register and

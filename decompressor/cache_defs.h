@@ -1,3 +1,4 @@
+/* clang-format off */
 /*
  * section_map constants of the cache routines.
  */

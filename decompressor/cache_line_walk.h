@@ -1,3 +1,4 @@
+/* clang-format off */
 /*
  * The by-line walk of v7_flush, as a macro so that a test build can run the
  * same loop with an operation that records each line address.

@@ -1,3 +1,4 @@
+/* clang-format off */
 /*
  * The rows of cpu_cache_ops_table, in the order the dispatcher searches
  * them: the one list from which the table is assembled and the tests take

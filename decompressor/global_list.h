@@ -1,3 +1,4 @@
+/* clang-format off */
 /*
  * The decompressor's data, listed once; the table's order and BSS's order
  * are fixed. Each user passes a macro that turns a row into what it needs:

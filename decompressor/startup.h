@@ -1,3 +1,4 @@
+/* clang-format off */
 /*
  * Constants and macros shared by the decompressor's assembly.
  */

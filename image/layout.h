@@ -1,3 +1,4 @@
+/* clang-format off */
 /*
  * The image's layout constants, written here only. C++, assembly and the
  * linker script include this file, and the boot harness reads its #define

@@ -1,3 +1,4 @@
+/* clang-format off */
 /*
  * The CRC-32 table's size: one 32-bit word for each byte value. Preprocessor
  * lines only: the decompressor's BSS list (assembly, linker script) reserves

@@ -1,3 +1,4 @@
+/* clang-format off */
 /* Byte offsets that the Arm symbol loop (xz_lzma_symbols_arm.S) uses to
    reach the probability tables and its state record; xz_dec_lzma2.cpp
    checks every one against the C++ layout. Plain macros, so that the

@@ -1,3 +1,4 @@
+/* clang-format off */
 // Routines that read or write one coprocessor-15 register, for the C++ of
 // the bare-metal test programs (the demo kernel, the target tests).
 // Assembly only.

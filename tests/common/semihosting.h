@@ -1,3 +1,4 @@
+/* clang-format off */
 // Angel semihosting as QEMU's -semihosting answers it, for the bare-metal
 // test programs (the demo kernel, the target tests, the boot trampoline).
 // Included by C++ and by assembly.

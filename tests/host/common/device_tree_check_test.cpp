@@ -119,6 +119,7 @@ struct breakage {
 
 TEST(DeviceTreeCheck, BrokenTreesAreRefusedForTheirFault)
 {
+    // clang-format off
     const breakage cases[] = {
         {"negative property length (-12)",
          [](bytes &t) { put_be32(t, property_tag(t, "/memory@80000000", "reg") + 4, 0xfffffff4); },
@@ -224,10 +225,12 @@ TEST(DeviceTreeCheck, BrokenTreesAreRefusedForTheirFault)
          tree_fault::header},
         {"reservation map inside the header", [](bytes &t) { put_be32(t, OFF_RSVMAP, 8); }, tree_fault::header},
     };
+    // clang-format on
     ASSERT_EQ(check(sample_tree()), tree_fault::none);
     ASSERT_EQ(check(raw_tree({1, 0, 3, 0, 0, 2, 9})), tree_fault::none) << "root with an empty property";
     // Structure blocks given tag by tag (1 BEGIN_NODE and an empty name,
     // 2 END_NODE, 3 PROP length name, 4 NOP, 9 FDT_END).
+    // clang-format off
     const struct {
         const char *what;
         std::vector<uint32_t> words;
@@ -239,6 +242,7 @@ TEST(DeviceTreeCheck, BrokenTreesAreRefusedForTheirFault)
         {"a property before the root", {3, 0, 0, 1, 0, 2, 9}, tree_fault::nesting},
         {"nothing after the root", {1, 0, 2, 4}, tree_fault::no_end},
     };
+    // clang-format on
     for (const auto &c : raw_cases)
         EXPECT_EQ(int(check(raw_tree(c.words))), int(c.expected)) << c.what;
 

@@ -16,9 +16,11 @@ struct format_case {
     formatter run;
 };
 
+// clang-format off
 #define CASE(expected, ...)                                                          \
     format_case{#__VA_ARGS__, std::string(expected, sizeof(expected) - 1),            \
                 [](char *buffer, uint32_t size) { return format_string(buffer, size, __VA_ARGS__); }}
+// clang-format on
 
 // The number of bytes of whole UTF-8 characters at the start of text that
 // fit in limit bytes.
@@ -42,6 +44,7 @@ const char16_t e_acute_a[] = {0x00e9, 'A', 0};
 
 const std::vector<format_case> &cases()
 {
+    // clang-format off
     static const std::vector<format_case> list = {
         CASE("abc", "abc"),
         CASE("  -42|", "%5d|", -42),
@@ -126,6 +129,7 @@ const std::vector<format_case> &cases()
         CASE("  A", "%3lc", 'A'),
         CASE("\xe2\x82\xac", "%.1lc", 0x20ac),
     };
+    // clang-format on
     return list;
 }
 

@@ -62,6 +62,7 @@ TEST(pixel_masks, SpanAndShiftWidth)
     EXPECT_EQ(mask_span_bits(PixelBitMask, 0x0, 0xf00, 0x0, 0x100000), 13u) << "bits 8..20";
     EXPECT_EQ(mask_span_bits(PixelBitMask, 0x80000000, 0, 0, 1), 32u);
 
+    // clang-format off
     struct {
         uint32_t mask;
         uint8_t shift, width;
@@ -94,6 +95,7 @@ TEST_F(graphics, RecordOfTheCurrentRgbMode)
     put(expected, 0x1c, 1032 * 4 * 768, 4);
     put(expected, 0x24, 1032 * 4, 2);
     const uint8_t fields[8] = {8, 0, 8, 8, 8, 16, 8, 24};
+    // clang-format on
     memcpy(&expected[0x26], fields, 8);
     put(expected, 0x32, 1, 2);
     put(expected, 0x36, 1, 4);
@@ -103,6 +105,7 @@ TEST_F(graphics, RecordOfTheCurrentRgbMode)
 
 TEST_F(graphics, RecordFieldsByFormatAndBase)
 {
+    // clang-format off
     struct {
         const char *name;
         fake_mode mode;
@@ -123,6 +126,7 @@ TEST_F(graphics, RecordFieldsByFormatAndBase)
          0x1000, {8, 16, 8, 8, 8, 0, 8, 24}, 32, (uint16_t)(16400 * 4), 1, (uint16_t)70000,
          (uint32_t)(uint16_t)(16400 * 4) * (uint16_t)70000, 1, 0},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         fake_output &output = screens.add_output({c.mode}, 0, false, c.base);
@@ -305,6 +309,7 @@ const std::vector<fake_mode> MODES = {
 
 TEST_F(graphics_request, ModeNumber)
 {
+    // clang-format off
     const request_case cases[] = {
         {"the current mode", request(FB_REQUEST_MODE, 1), 1, {}, ""},
         {"another usable mode", request(FB_REQUEST_MODE, 4), 0, {4}, ""},
@@ -315,12 +320,14 @@ TEST_F(graphics_request, ModeNumber)
         {"unusable mode", request(FB_REQUEST_MODE, 2), 0, {}, "EFI stub: ERROR: Invalid PixelFormat\r\n"},
         {"no request", request(FB_REQUEST_NONE, 4), 3, {}, ""},
     };
+    // clang-format on
     for (const request_case &c : cases)
         check(MODES, c);
 }
 
 TEST_F(graphics_request, Resolution)
 {
+    // clang-format off
     const request_case cases[] = {
         {"current mode matches before a lower one", request(FB_REQUEST_RESOLUTION, 1024, 768, -1, 0), 4,
          {}, ""},
@@ -333,16 +340,19 @@ TEST_F(graphics_request, Resolution)
         {"a mode whose query fails is passed over", request(FB_REQUEST_RESOLUTION, 1280, 1024, -1, 0), 0,
          {}, "EFI stub: ERROR: Couldn't find requested mode\r\n"},
     };
+    // clang-format on
     for (const request_case &c : cases)
         check(MODES, c);
 }
 
 TEST_F(graphics_request, Auto)
 {
+    // clang-format off
     const request_case cases[] = {
         {"largest usable area, then the greater depth", request(FB_REQUEST_AUTO, 0), 0, {4}, ""},
         {"the current mode keeps a tie", request(FB_REQUEST_AUTO, 0), 4, {}, ""},
     };
+    // clang-format on
     for (const request_case &c : cases)
         check(MODES, c);
 

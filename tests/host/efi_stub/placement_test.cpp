@@ -33,12 +33,14 @@ TEST_F(placement, kernel_base_rounds_down_within_0x3000_else_up)
         bool info;
     };
     const uint32_t block = 0x80000000;
+    // clang-format off
     const place_case cases[] = {
         {0x0000, block, 3, 509, false},
         {0x3000, block, 0, 512, false},
         {0x4000, block + 0x200000, 511, 1, true},
         {0x1ff000, block + 0x200000, 4, 508, true},
     };
+    // clang-format on
     log_threshold = 10;
     for (const place_case &c : cases) {
         SCOPED_TRACE("offset " + std::to_string(c.offset));
@@ -104,6 +106,7 @@ TEST_F(placement, lowest_pages_take_the_first_fit_in_map_order)
         uint32_t addr;
         uint64_t pages;
     };
+    // clang-format off
     const fit_case cases[] = {
         {"map order, not address order",
          {{EfiConventionalMemory, 0x90000000, 16}, {EfiConventionalMemory, 0x80000000, 16}},
@@ -133,6 +136,7 @@ TEST_F(placement, lowest_pages_take_the_first_fit_in_map_order)
         {"a region across 4 GiB without room below",
          {{EfiConventionalMemory, 0xffff0000, 256}}, 0x11000, 0, 0, EFI_NOT_FOUND, 0, 0},
     };
+    // clang-format on
     for (const fit_case &c : cases) {
         SCOPED_TRACE(c.name);
         set_map(c.map);
@@ -182,12 +186,14 @@ TEST_F(placement, pages_below_a_limit)
         uint32_t size, max;
         uint64_t pages, limit;
     };
+    // clang-format off
     const below_case cases[] = {
         {0x1000, 0x50000000, 1, 0x4fffffff},   // on a page boundary: end below it
         {0x1001, 0x50000fff, 2, 0x50000fff},   // the last byte of a page
         {0x200000, 0xffffffff, 0x200, 0xffffffff},
         {0x1000, 0x50000800, 1, 0x4fffffff},   // inside a page: that page excluded
     };
+    // clang-format on
     for (const below_case &c : cases) {
         SCOPED_TRACE(std::to_string(c.max));
         fw.calls.clear();

@@ -145,6 +145,7 @@ TEST_P(stub_entry_exit, ReleasesWhatItHoldsLatestFirstAndNothingElse)
 const std::vector<std::string> EVERYTHING = {"initrd", "dtb", "kernel", "display", "cmdline"};
 const char EXIT_LINE[] = "ERROR: Failed to update FDT and exit boot services";
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Steps, stub_entry_exit,
     ::testing::Values(
@@ -178,5 +179,6 @@ INSTANTIATE_TEST_SUITE_P(
                   [](fake_firmware &fw) { fw.fail_always(fake_service::exit_boot_services, EFI_DEVICE_ERROR); },
                   EXIT_LINE, EFI_LOAD_ERROR, EVERYTHING}),
     [](const ::testing::TestParamInfo<exit_case> &info) { return std::string(info.param.name); });
+// clang-format on
 
 } // namespace
