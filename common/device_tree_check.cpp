@@ -125,12 +125,9 @@ tree_fault check_structure(const uint8_t *tree, const tree_layout &t)
             if (--depth == 0)
                 root_closed = true;
             break;
-        case NOP:
-            break;
-        case END:
-            return root_closed && depth == 0 ? tree_fault::none : tree_fault::nesting;
-        default:
-            return tree_fault::unknown_tag;
+        case NOP: break;
+        case END: return root_closed && depth == 0 ? tree_fault::none : tree_fault::nesting;
+        default: return tree_fault::unknown_tag;
         }
         at = (next + 3) & ~3u;
     }

@@ -12,7 +12,7 @@ enum got_entry {
 #define GOT_ENUM(entry, symbol) entry,
     DECOMPRESSOR_GOT(GOT_ENUM)
 #undef GOT_ENUM
-    GOT_ENTRIES
+        GOT_ENTRIES
 };
 
 extern "C" uintptr_t decompressor_got[GOT_ENTRIES];

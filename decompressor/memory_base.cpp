@@ -50,11 +50,13 @@ extern "C" uint32_t memory_base_from_tree(uint32_t guess, const void *tree)
     bool seen = false;
 
     for (; node >= 0; node = fdt_next_node(tree, node, nullptr)) {
-        const char *type = static_cast<const char *>(fdt_getprop(tree, node, "device_type", nullptr));
+        const char *type = static_cast<const char *>(
+            fdt_getprop(tree, node, "device_type", nullptr));
         if (!type || strcmp(type, "memory") != 0)
             continue;
         int length;
-        const uint8_t *ranges = static_cast<const uint8_t *>(fdt_getprop(tree, node, "dravo,usable-memory", &length));
+        const uint8_t *ranges = static_cast<const uint8_t *>(
+            fdt_getprop(tree, node, "dravo,usable-memory", &length));
         if (!ranges)
             ranges = static_cast<const uint8_t *>(fdt_getprop(tree, node, "reg", &length));
         if (!ranges)
@@ -67,8 +69,8 @@ extern "C" uint32_t memory_base_from_tree(uint32_t guess, const void *tree)
             const uint8_t *entry = ranges + 4 * at;
             const uint8_t *size_at = entry + 4 * address_cells;
             const uint64_t size = size_cells == 2
-                ? uint64_t(load_be32(size_at)) << 32 | load_be32(size_at + 4)
-                : load_be32(size_at);
+                                      ? uint64_t(load_be32(size_at)) << 32 | load_be32(size_at + 4)
+                                      : load_be32(size_at);
             if (size == 0)
                 continue;
             // Ranges at or above 4 GiB do not count.

@@ -7,17 +7,13 @@
 static const char *message_for(enum xz_ret result)
 {
     switch (result) {
-    case XZ_MEM_ERROR:
-        return "XZ decompressor ran out of memory";
-    case XZ_FORMAT_ERROR:
-        return "Input is not in the XZ format (wrong magic bytes)";
+    case XZ_MEM_ERROR: return "XZ decompressor ran out of memory";
+    case XZ_FORMAT_ERROR: return "Input is not in the XZ format (wrong magic bytes)";
     case XZ_OPTIONS_ERROR:
         return "Input was encoded with settings that are not supported by this XZ decoder";
     case XZ_DATA_ERROR:
-    case XZ_BUF_ERROR:
-        return "XZ-compressed data is corrupt";
-    default:
-        return "Bug in the XZ decompressor";
+    case XZ_BUF_ERROR: return "XZ-compressed data is corrupt";
+    default: return "Bug in the XZ decompressor";
     }
 }
 
@@ -71,8 +67,8 @@ extern "C" void unpack_kernel(uintptr_t output, uintptr_t heap_start, uintptr_t 
     const uint8_t *end = reinterpret_cast<const uint8_t *>(decompressor_got[GOT_PAYLOAD_END]);
     // The table's halt entry is halt_with_message; reaching it through the
     // table lets a host build substitute its own.
-    const unpack_error_callback halt =
-        reinterpret_cast<unpack_error_callback>(decompressor_got[GOT_HALT]);
+    const unpack_error_callback halt = reinterpret_cast<unpack_error_callback>(
+        decompressor_got[GOT_HALT]);
 
     // The placement made room for exactly the size word's bytes.
     if (xz_unpack_buffer(start, (uint32_t)(end - start), reinterpret_cast<uint8_t *>(output),

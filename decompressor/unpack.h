@@ -16,6 +16,6 @@ void unpack_kernel(uintptr_t output, uintptr_t heap_start, uintptr_t heap_end,
 // one call, writing at most output_size bytes. 0 on success; -1 after
 // callback has been given the reason (a stream that decodes to more than
 // output_size bytes is reported as corrupt).
-int xz_unpack_buffer(const uint8_t *input, uint32_t length, uint8_t *output,
-                     uint32_t output_size, unpack_error_callback callback);
+int xz_unpack_buffer(const uint8_t *input, uint32_t length, uint8_t *output, uint32_t output_size,
+                     unpack_error_callback callback);
 }

@@ -8,12 +8,22 @@
 
 // Level pairs that begin a message: 0x01 and the level digit. A message
 // prints when its level is below log_threshold.
-#define LOG_ERROR "\001" "3"
-#define LOG_WARNING "\001" "4"
-#define LOG_INFO "\001" "6"
-#define LOG_DEBUG "\001" "7"
+#define LOG_ERROR                                                                                  \
+    "\001"                                                                                         \
+    "3"
+#define LOG_WARNING                                                                                \
+    "\001"                                                                                         \
+    "4"
+#define LOG_INFO                                                                                   \
+    "\001"                                                                                         \
+    "6"
+#define LOG_DEBUG                                                                                  \
+    "\001"                                                                                         \
+    "7"
 // Marks a message as having no level (the pair is dropped).
-#define LOG_CONTINUE "\001" "c"
+#define LOG_CONTINUE                                                                               \
+    "\001"                                                                                         \
+    "c"
 
 // Prints a message through a 256-byte buffer, levelled messages after
 // "EFI stub: ". Returns 0 when filtered out, the formatted length when it

@@ -40,8 +40,9 @@ EFI_STATUS check_cpu_and_record_state(void)
 {
     const uint32_t cpsr = read_cpsr();
     const uint32_t control = read_control_register(cpsr);
-    log_message(LOG_INFO "Entering in %s mode with MMU %sabled\n", in_hyp_mode(cpsr) ? "HYP" : "SVC",
-                (control & SCTLR_M) ? "en" : "dis");   // HSCTLR_M is the same bit
+    log_message(LOG_INFO "Entering in %s mode with MMU %sabled\n",
+                in_hyp_mode(cpsr) ? "HYP" : "SVC",
+                (control & SCTLR_M) ? "en" : "dis"); // HSCTLR_M is the same bit
 
     EFI_BOOT_SERVICES *bs = system_table->BootServices;
     void *record = nullptr;

@@ -100,8 +100,8 @@ void load_options_hook(void **load_options, uint32_t *load_options_size)
 }
 
 EFI_STATUS load_option_files(EFI_LOADED_IMAGE_PROTOCOL *loaded_image, const CHAR16 *prefix,
-                             uint32_t prefix_size, uint32_t preferred_limit,
-                             uint32_t hard_limit, uint32_t *addr, uint32_t *size)
+                             uint32_t prefix_size, uint32_t preferred_limit, uint32_t hard_limit,
+                             uint32_t *addr, uint32_t *size)
 {
     if (!addr || !size)
         return EFI_INVALID_PARAMETER;

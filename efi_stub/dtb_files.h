@@ -15,8 +15,8 @@
 // error is printed, everything acquired is released and the outs are left
 // alone. A total that would not fit in 32 bits fails as an allocation.
 EFI_STATUS load_option_files(EFI_LOADED_IMAGE_PROTOCOL *loaded_image, const CHAR16 *prefix,
-                             uint32_t prefix_size, uint32_t preferred_limit,
-                             uint32_t hard_limit, uint32_t *addr, uint32_t *size);
+                             uint32_t prefix_size, uint32_t preferred_limit, uint32_t hard_limit,
+                             uint32_t *addr, uint32_t *size);
 
 // Sees the load options before load_option_files does; changes nothing.
 void load_options_hook(void **load_options, uint32_t *load_options_size);

@@ -63,7 +63,8 @@ void *tree_from_config_table(uint32_t *size)
     // A damaged structure is refused like a damaged header: libfdt's walks
     // rely on it.
     if (fdt_check_header(tree) != 0 || check_device_tree(tree) != tree_fault::none) {
-        log_message(LOG_ERROR "ERROR: Invalid header detected on UEFI supplied FDT, ignoring ...\n");
+        log_message(LOG_ERROR
+                    "ERROR: Invalid header detected on UEFI supplied FDT, ignoring ...\n");
         return nullptr;
     }
     *size = fdt_totalsize(tree);

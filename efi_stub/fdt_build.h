@@ -6,10 +6,10 @@
 
 // The four memory-map properties, written first as all-ones placeholders
 // of their final widths so that they can later be patched in place.
-#define CHOSEN_MMAP_START "dravo,uefi-mmap-start"
-#define CHOSEN_MMAP_SIZE "dravo,uefi-mmap-size"
+#define CHOSEN_MMAP_START     "dravo,uefi-mmap-start"
+#define CHOSEN_MMAP_SIZE      "dravo,uefi-mmap-size"
 #define CHOSEN_MMAP_DESC_SIZE "dravo,uefi-mmap-desc-size"
-#define CHOSEN_MMAP_DESC_VER "dravo,uefi-mmap-desc-ver"
+#define CHOSEN_MMAP_DESC_VER  "dravo,uefi-mmap-desc-ver"
 
 // The firmware's device-tree table when its header is valid (its total
 // size goes to *size), else null. The tree stays the firmware's.

@@ -14,8 +14,7 @@ namespace {
 
 // Runtime descriptors lose their virtual addresses when the firmware has
 // no virtual map: the kernel then calls them by physical address.
-void clear_runtime_virtual_starts(EFI_MEMORY_DESCRIPTOR *map, uint32_t map_size,
-                                  uint32_t desc_size)
+void clear_runtime_virtual_starts(EFI_MEMORY_DESCRIPTOR *map, uint32_t map_size, uint32_t desc_size)
 {
     for (uint32_t offset = 0; map_size - offset >= desc_size; offset += desc_size) {
         EFI_MEMORY_DESCRIPTOR *d = memory_descriptor_at(map, offset);
@@ -62,8 +61,8 @@ EFI_STATUS final_map_callback(const map_request *request, void *context)
     return EFI_SUCCESS;
 }
 
-EFI_STATUS leave_boot_services(EFI_HANDLE image_handle, const map_request *request,
-                               void *context, exit_callback callback)
+EFI_STATUS leave_boot_services(EFI_HANDLE image_handle, const map_request *request, void *context,
+                               exit_callback callback)
 {
     EFI_BOOT_SERVICES *bs = system_table->BootServices;
     if (disable_early_pci_dma)
@@ -103,9 +102,8 @@ EFI_STATUS leave_boot_services(EFI_HANDLE image_handle, const map_request *reque
     return bs->ExitBootServices(image_handle, *request->map_key);
 }
 
-EFI_STATUS install_tree_and_exit(EFI_HANDLE image_handle, uint32_t *tree_slot,
-                                 uint64_t initrd_addr, uint64_t initrd_size,
-                                 const char *cmdline, const void *source_tree,
+EFI_STATUS install_tree_and_exit(EFI_HANDLE image_handle, uint32_t *tree_slot, uint64_t initrd_addr,
+                                 uint64_t initrd_size, const char *cmdline, const void *source_tree,
                                  uint32_t source_size)
 {
     EFI_MEMORY_DESCRIPTOR *runtime_map = nullptr;
@@ -130,8 +128,8 @@ EFI_STATUS install_tree_and_exit(EFI_HANDLE image_handle, uint32_t *tree_slot,
     }
     void *new_tree = (void *)(uintptr_t)*tree_slot;
 
-    if (!build_kernel_tree(new_tree, NEW_TREE_SIZE, source_tree, source_size, cmdline,
-                           initrd_addr, initrd_size)) {
+    if (!build_kernel_tree(new_tree, NEW_TREE_SIZE, source_tree, source_size, cmdline, initrd_addr,
+                           initrd_size)) {
         log_message(LOG_ERROR "ERROR: Unable to construct new device tree.\n");
         return release_after_failure(runtime_map, tree_slot);
     }

@@ -30,15 +30,14 @@ struct exit_context {
 // allocated. source_size 0 skips the truncation test. EFI_SUCCESS only
 // after ExitBootServices succeeded; on failure the new tree and the first
 // map are released (the final map of a failed ExitBootServices stays).
-EFI_STATUS install_tree_and_exit(EFI_HANDLE image_handle, uint32_t *tree_slot,
-                                 uint64_t initrd_addr, uint64_t initrd_size,
-                                 const char *cmdline, const void *source_tree,
+EFI_STATUS install_tree_and_exit(EFI_HANDLE image_handle, uint32_t *tree_slot, uint64_t initrd_addr,
+                                 uint64_t initrd_size, const char *cmdline, const void *source_tree,
                                  uint32_t source_size);
 
 // Fetches the map, runs callback, calls ExitBootServices; when the key went
 // stale, fetches once more into the same buffer and tries once again.
-EFI_STATUS leave_boot_services(EFI_HANDLE image_handle, const map_request *request,
-                               void *context, exit_callback callback);
+EFI_STATUS leave_boot_services(EFI_HANDLE image_handle, const map_request *request, void *context,
+                               exit_callback callback);
 
 // Builds the runtime map from the fetched map and patches the four
 // memory-map properties of "/chosen" in place. context: an exit_context.

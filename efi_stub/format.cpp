@@ -362,11 +362,16 @@ bool read_directive(const char **cursor, va_list *args, directive *d)
 
     d->conversion = *f;
     switch (d->conversion) {
-    case 'c': case 'd': case 'i': case 'o': case 'p':
-    case 's': case 'u': case 'x': case 'X':
-        break;
-    default:
-        return false;
+    case 'c':
+    case 'd':
+    case 'i':
+    case 'o':
+    case 'p':
+    case 's':
+    case 'u':
+    case 'x':
+    case 'X': break;
+    default: return false;
     }
     *cursor = f + 1;
 

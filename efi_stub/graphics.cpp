@@ -10,8 +10,7 @@ namespace {
 
 bool has_usable_current_mode(const EFI_GRAPHICS_OUTPUT_PROTOCOL *output)
 {
-    return output->Mode && output->Mode->Info &&
-           is_usable_format(output->Mode->Info->PixelFormat);
+    return output->Mode && output->Mode->Info && is_usable_format(output->Mode->Info->PixelFormat);
 }
 
 // The output of the console-out device, else the first usable one.
@@ -22,12 +21,12 @@ EFI_GRAPHICS_OUTPUT_PROTOCOL *choose_output(const EFI_GUID *protocol, EFI_HANDLE
     EFI_GRAPHICS_OUTPUT_PROTOCOL *first_usable = nullptr;
     for (UINTN i = 0; i < count; i++) {
         EFI_GRAPHICS_OUTPUT_PROTOCOL *output = nullptr;
-        if (EFI_ERROR(boot->HandleProtocol(handles[i], protocol, (void **)&output)) ||
-            !output || !has_usable_current_mode(output))
+        if (EFI_ERROR(boot->HandleProtocol(handles[i], protocol, (void **)&output)) || !output ||
+            !has_usable_current_mode(output))
             continue;
         void *console_out;
-        EFI_STATUS status =
-            boot->HandleProtocol(handles[i], &EFI_CONSOLE_OUT_DEVICE_GUID, &console_out);
+        EFI_STATUS status = boot->HandleProtocol(handles[i], &EFI_CONSOLE_OUT_DEVICE_GUID,
+                                                 &console_out);
         if (!EFI_ERROR(status))
             return output;
         if (!first_usable)
@@ -54,8 +53,8 @@ void fill_record(display_info *record, const EFI_GRAPHICS_OUTPUT_PROTOCOL_MODE *
         mask_shift_width(masks.GreenMask, &record->green_shift, &record->green_width);
         mask_shift_width(masks.BlueMask, &record->blue_shift, &record->blue_width);
         mask_shift_width(masks.ReservedMask, &record->reserved_shift, &record->reserved_width);
-        record->fb_depth = (uint16_t)(record->red_width + record->green_width +
-                                      record->blue_width + record->reserved_width);
+        record->fb_depth = (uint16_t)(record->red_width + record->green_width + record->blue_width +
+                                      record->reserved_width);
         record->fb_line_length = (uint16_t)((info->PixelsPerScanLine * record->fb_depth) >> 3);
     } else {
         bool rgb = info->PixelFormat == PixelRedGreenBlueReserved8BitPerColor;
@@ -116,8 +115,8 @@ EFI_STATUS setup_framebuffer(display_info *record, const EFI_GUID *protocol,
     if (size > handle_buffer_size)
         size = handle_buffer_size;
 
-    EFI_GRAPHICS_OUTPUT_PROTOCOL *output =
-        choose_output(protocol, handles, size / sizeof(EFI_HANDLE));
+    EFI_GRAPHICS_OUTPUT_PROTOCOL *output = choose_output(protocol, handles,
+                                                         size / sizeof(EFI_HANDLE));
     if (!output) {
         boot->FreePool(handles);
         return EFI_NOT_FOUND;

@@ -8,8 +8,8 @@
 #include "efi_stub/uefi.h"
 
 #define DISPLAY_TYPE_EFI_FRAMEBUFFER 0x70
-#define DISPLAY_FLAG_VALID 0x1u
-#define DISPLAY_FLAG_BASE_ABOVE_4G 0x2u
+#define DISPLAY_FLAG_VALID           0x1u
+#define DISPLAY_FLAG_BASE_ABOVE_4G   0x2u
 
 // 64 bytes, little-endian, packed: the fields at 0x36 and 0x3a are not
 // word aligned. Bytes no field covers stay zero.
@@ -17,9 +17,9 @@ struct [[gnu::packed]] display_info {
     uint8_t unused_00[15];
     uint8_t display_type; // 0x0f
     uint8_t unused_10[2];
-    uint16_t fb_width;  // 0x12
-    uint16_t fb_height; // 0x14
-    uint16_t fb_depth;  // 0x16
+    uint16_t fb_width;    // 0x12
+    uint16_t fb_height;   // 0x14
+    uint16_t fb_depth;    // 0x16
     uint32_t fb_base_low; // 0x18
     uint32_t fb_size;     // 0x1c
     uint8_t unused_20[4];

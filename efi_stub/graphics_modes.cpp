@@ -9,7 +9,10 @@ namespace {
 const uint32_t LIST_WAIT_MICROSECONDS = 10000000;
 
 // Unsigned 32-bit product, as the comparison of modes defines it.
-uint32_t area(const mode_summary &mode) { return mode.width * mode.height; }
+uint32_t area(const mode_summary &mode)
+{
+    return mode.width * mode.height;
+}
 
 bool matches_resolution(const mode_summary &mode)
 {
@@ -18,8 +21,7 @@ bool matches_resolution(const mode_summary &mode)
            (fb_request.depth == 0 || mode.depth == fb_request.depth);
 }
 
-uint32_t choose_numbered_mode(EFI_GRAPHICS_OUTPUT_PROTOCOL *output, uint32_t current,
-                              uint32_t max)
+uint32_t choose_numbered_mode(EFI_GRAPHICS_OUTPUT_PROTOCOL *output, uint32_t current, uint32_t max)
 {
     uint32_t wanted = fb_request.mode;
     if (wanted == current)

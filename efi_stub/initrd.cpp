@@ -20,7 +20,10 @@ const vendor_media_device_path initrd_media_device_path = {
 };
 
 // UINTN is 64 bits on hosted builds: sizes must still fit the stub's.
-bool fits_in_32_bits(uint64_t value) { return value <= 0xffffffffu; }
+bool fits_in_32_bits(uint64_t value)
+{
+    return value <= 0xffffffffu;
+}
 
 } // namespace
 

@@ -30,8 +30,8 @@ EFI_STATUS fetch_memory_map(const map_request *request)
         UINTN key = 0;
         UINTN reported_desc_size = 0;
         uint32_t version = 0;
-        status = bs->GetMemoryMap(&size, (EFI_MEMORY_DESCRIPTOR *)buffer, &key,
-                                  &reported_desc_size, &version);
+        status = bs->GetMemoryMap(&size, (EFI_MEMORY_DESCRIPTOR *)buffer, &key, &reported_desc_size,
+                                  &version);
         map_size = (uint32_t)size;
         desc_size = (uint32_t)reported_desc_size;
         *request->map_size = map_size;

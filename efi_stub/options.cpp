@@ -218,12 +218,18 @@ uint64_t parse_size_with_suffix(const char *text, const char **end)
     uint64_t value = parse_unsigned_number(text, &p, 0);
     unsigned shift = 0;
     switch (*p) {
-    case 'E': case 'e': shift = 60; break;
-    case 'P': case 'p': shift = 50; break;
-    case 'T': case 't': shift = 40; break;
-    case 'G': case 'g': shift = 30; break;
-    case 'M': case 'm': shift = 20; break;
-    case 'K': case 'k': shift = 10; break;
+    case 'E':
+    case 'e': shift = 60; break;
+    case 'P':
+    case 'p': shift = 50; break;
+    case 'T':
+    case 't': shift = 40; break;
+    case 'G':
+    case 'g': shift = 30; break;
+    case 'M':
+    case 'm': shift = 20; break;
+    case 'K':
+    case 'k': shift = 10; break;
     }
     if (shift) {
         value <<= shift;

@@ -36,7 +36,7 @@ EFI_STATUS allocate_lowest_pages(uint32_t size, uint32_t align, uint32_t *addr, 
         // Regions are clipped at 4 GiB: a place above it has no 32-bit
         // address. Page counts past 4 GiB's worth would only overflow.
         uint64_t region_pages = d->NumberOfPages < (FOUR_GIB >> 12) ? d->NumberOfPages
-                                                                     : (FOUR_GIB >> 12);
+                                                                    : (FOUR_GIB >> 12);
         uint64_t region_end = d->PhysicalStart + (region_pages << 12);
         if (region_end > FOUR_GIB)
             region_end = FOUR_GIB;
@@ -53,8 +53,7 @@ EFI_STATUS allocate_lowest_pages(uint32_t size, uint32_t align, uint32_t *addr, 
     return status;
 }
 
-EFI_STATUS place_kernel_image(uint32_t *kernel_dest, uint32_t *reserve_addr,
-                              uint32_t *reserve_size)
+EFI_STATUS place_kernel_image(uint32_t *kernel_dest, uint32_t *reserve_addr, uint32_t *reserve_size)
 {
     uint32_t alloc;
     EFI_STATUS status = allocate_lowest_pages(KERNEL_ALLOCATION_SIZE, EFI_PAGE_SIZE, &alloc, 0);
@@ -93,8 +92,8 @@ EFI_STATUS alloc_pages_below(uint32_t size, uint32_t *addr, uint32_t max)
 {
     uint32_t limit = ((max + 1) & ~0xfffu) - 1;
     EFI_PHYSICAL_ADDRESS place = limit;
-    EFI_STATUS status = system_table->BootServices->AllocatePages(
-        AllocateMaxAddress, EfiLoaderData, pages_for_bytes(size), &place);
+    EFI_STATUS status = system_table->BootServices->AllocatePages(AllocateMaxAddress, EfiLoaderData,
+                                                                  pages_for_bytes(size), &place);
     if (!EFI_ERROR(status))
         *addr = (uint32_t)place;
     return status;
@@ -107,9 +106,8 @@ void free_page_span(uint32_t size, uint32_t addr)
     system_table->BootServices->FreePages(addr, pages_for_bytes(size));
 }
 
-EFI_STATUS copy_image_to_new_pages(uint32_t *image_addr, uint32_t image_size,
-                                   uint32_t alloc_size, uint32_t preferred, uint32_t align,
-                                   uint32_t min)
+EFI_STATUS copy_image_to_new_pages(uint32_t *image_addr, uint32_t image_size, uint32_t alloc_size,
+                                   uint32_t preferred, uint32_t align, uint32_t min)
 {
     if (!image_addr || image_size == 0 || alloc_size == 0 || image_size > alloc_size)
         return EFI_INVALID_PARAMETER;

@@ -8,11 +8,11 @@
 #include "efi_stub/uefi.h"
 #include "image/layout.h"
 
-#define KERNEL_ALLOCATION_SIZE 0x2200000u // 34 MiB taken first
-#define KERNEL_BASE_ALIGN 0x200000u
+#define KERNEL_ALLOCATION_SIZE  0x2200000u // 34 MiB taken first
+#define KERNEL_BASE_ALIGN       0x200000u
 #define KERNEL_ROUND_DOWN_LIMIT 0x3000u
-#define KERNEL_RESERVE_OFFSET 0x3000u // reserve_addr - kernel_base
-#define KERNEL_RESERVE_SIZE 0x2000000u // 32 MiB kept
+#define KERNEL_RESERVE_OFFSET   0x3000u    // reserve_addr - kernel_base
+#define KERNEL_RESERVE_SIZE     0x2000000u // 32 MiB kept
 
 // Reserves 32 MiB for the decoded kernel around a 2 MiB-aligned
 // kernel_base: *kernel_dest = kernel_base + KERNEL_LOAD_OFFSET, the kept
@@ -37,9 +37,8 @@ void free_page_span(uint32_t size, uint32_t addr);
 // Moves an image to new pages: at preferred when the firmware grants it,
 // else at the lowest fit (align, min). The slot receives the new address;
 // the old pages are kept. Nothing in the boot calls it.
-EFI_STATUS copy_image_to_new_pages(uint32_t *image_addr, uint32_t image_size,
-                                   uint32_t alloc_size, uint32_t preferred, uint32_t align,
-                                   uint32_t min);
+EFI_STATUS copy_image_to_new_pages(uint32_t *image_addr, uint32_t image_size, uint32_t alloc_size,
+                                   uint32_t preferred, uint32_t align, uint32_t min);
 
 // Pages covering size bytes, without overflow for sizes near 4 GiB.
 static inline uint32_t pages_for_bytes(uint32_t size)

@@ -23,8 +23,8 @@ EFI_STATUS read_byte_variable(const CHAR16 *name, const EFI_GUID *vendor, uint32
 secure_boot_state query_secure_boot_state(void)
 {
     uint8_t secure_boot = 0;
-    EFI_STATUS status =
-        read_byte_variable(SECURE_BOOT_NAME, &EFI_GLOBAL_VARIABLE_GUID, nullptr, &secure_boot);
+    EFI_STATUS status = read_byte_variable(SECURE_BOOT_NAME, &EFI_GLOBAL_VARIABLE_GUID, nullptr,
+                                           &secure_boot);
     if (status == EFI_NOT_FOUND)
         return SECURE_BOOT_DISABLED;
     if (EFI_ERROR(status)) {

@@ -59,7 +59,8 @@ display_info *set_up_graphics()
 {
     EFI_GUID gop = EFI_GRAPHICS_OUTPUT_PROTOCOL_GUID;
     UINTN size = 0;
-    if (boot_services()->LocateHandle(ByProtocol, &gop, nullptr, &size, nullptr) != EFI_BUFFER_TOO_SMALL)
+    if (boot_services()->LocateHandle(ByProtocol, &gop, nullptr, &size, nullptr) !=
+        EFI_BUFFER_TOO_SMALL)
         return nullptr;
     display_info *record = install_display_info_table();
     // Exact: a warning withdraws the record too.
@@ -77,8 +78,8 @@ EFI_STATUS choose_source_tree(boot_state &s)
     if (query_secure_boot_state() == SECURE_BOOT_DISABLED) {
         static const CHAR16 prefix[] = u"dtb=";
         uint32_t addr = 0, size = 0;
-        const EFI_STATUS status =
-            load_option_files(s.loaded_image, prefix, 8, 0xffffffffu, 0xffffffffu, &addr, &size);
+        const EFI_STATUS status = load_option_files(s.loaded_image, prefix, 8, 0xffffffffu,
+                                                    0xffffffffu, &addr, &size);
         if (EFI_ERROR(status)) {
             log_message(LOG_ERROR "ERROR: Failed to load device tree!\n");
             return status;
@@ -106,10 +107,12 @@ EFI_STATUS choose_source_tree(boot_state &s)
 // mapped: a table can force novamap but never clear it.
 void read_runtime_properties()
 {
-    const uint8_t *properties = static_cast<const uint8_t *>(find_configuration_table(EFI_PROPERTIES_TABLE_GUID));
+    const uint8_t *properties = static_cast<const uint8_t *>(
+        find_configuration_table(EFI_PROPERTIES_TABLE_GUID));
     flat_runtime_mapping = properties ? properties[8] & 1 : 0;
 
-    const uint8_t *rt_properties = static_cast<const uint8_t *>(find_configuration_table(EFI_RT_PROPERTIES_TABLE_GUID));
+    const uint8_t *rt_properties = static_cast<const uint8_t *>(
+        find_configuration_table(EFI_RT_PROPERTIES_TABLE_GUID));
     uint32_t supported = RT_SUPPORTED_ALL;
     if (rt_properties)
         memcpy(&supported, rt_properties + 4, sizeof supported);
@@ -214,7 +217,8 @@ extern "C" EFI_STATUS stub_entry(EFI_HANDLE image_handle, EFI_SYSTEM_TABLE *tabl
     if (!noinitrd) {
         uint32_t addr = 0, size = 0;
         const uint32_t hard_limit = (s.kernel_dest & ~0x3fffffu) + 0x20000000u;
-        if (EFI_ERROR(load_initrd_from_media_path(s.loaded_image, &addr, &size, 0xffffffffu, hard_limit))) {
+        if (EFI_ERROR(load_initrd_from_media_path(s.loaded_image, &addr, &size, 0xffffffffu,
+                                                  hard_limit))) {
             log_message(LOG_ERROR "ERROR: Failed to load initrd!\n");
         } else {
             s.initrd_addr = addr;
@@ -226,8 +230,8 @@ extern "C" EFI_STATUS stub_entry(EFI_HANDLE image_handle, EFI_SYSTEM_TABLE *tabl
     read_runtime_properties();
     install_memreserve_table();
 
-    status = install_tree_and_exit(image_handle, &s.new_tree, s.initrd_addr, s.initrd_size, s.cmdline,
-                                   s.tree_addr, s.tree_size);
+    status = install_tree_and_exit(image_handle, &s.new_tree, s.initrd_addr, s.initrd_size,
+                                   s.cmdline, s.tree_addr, s.tree_size);
     if (EFI_ERROR(status)) {
         log_message(LOG_ERROR "ERROR: Failed to update FDT and exit boot services\n");
         return release_after_failure(s, status, 3);

@@ -27,8 +27,8 @@ bool is_spec_id_header(const uint8_t *header)
     for (uint32_t i = 8; i < 28; i++)
         if (header[i] != 0)
             return false;
-    return memcmp(header + SPEC_ID_SIGNATURE_OFFSET, SPEC_ID_SIGNATURE,
-                  sizeof SPEC_ID_SIGNATURE) == 0;
+    return memcmp(header + SPEC_ID_SIGNATURE_OFFSET, SPEC_ID_SIGNATURE, sizeof SPEC_ID_SIGNATURE) ==
+           0;
 }
 
 // Digest size of the algorithm as the header lists it, or -1.
@@ -44,7 +44,8 @@ int32_t digest_size(const uint8_t *header, uint32_t algorithm_count, uint16_t al
 // Sum of the measurable events at the start of the final-events table.
 uint32_t final_events_size(const uint8_t *header)
 {
-    const uint8_t *table = (const uint8_t *)find_configuration_table(EFI_TCG2_FINAL_EVENTS_TABLE_GUID);
+    const uint8_t *table = (const uint8_t *)find_configuration_table(
+        EFI_TCG2_FINAL_EVENTS_TABLE_GUID);
     if (!table)
         return 0;
     int32_t count = (int32_t)(uint32_t)load_le64(table + 8);
@@ -106,8 +107,8 @@ void install_tpm_event_log(void)
     EFI_PHYSICAL_ADDRESS first = 0, last = 0;
     BOOLEAN truncated = 0;
     uint8_t version = EFI_TCG2_EVENT_LOG_FORMAT_TCG_2;
-    EFI_STATUS status =
-        tcg2->GetEventLog(tcg2, EFI_TCG2_EVENT_LOG_FORMAT_TCG_2, &first, &last, &truncated);
+    EFI_STATUS status = tcg2->GetEventLog(tcg2, EFI_TCG2_EVENT_LOG_FORMAT_TCG_2, &first, &last,
+                                          &truncated);
     if (EFI_ERROR(status) || first == 0) {
         version = EFI_TCG2_EVENT_LOG_FORMAT_TCG_1_2;
         status = tcg2->GetEventLog(tcg2, EFI_TCG2_EVENT_LOG_FORMAT_TCG_1_2, &first, &last,
@@ -139,8 +140,9 @@ void install_tpm_event_log(void)
     }
     memset(record, 0, (size_t)log_size + 12);
     record->log_size = (uint32_t)log_size;
-    record->final_events_size =
-        version == EFI_TCG2_EVENT_LOG_FORMAT_TCG_2 ? final_events_size(first_event) : 0;
+    record->final_events_size = version == EFI_TCG2_EVENT_LOG_FORMAT_TCG_2
+                                    ? final_events_size(first_event)
+                                    : 0;
     record->log_format = version;
     memcpy(record->log_bytes, first_event, (size_t)log_size);
 

@@ -20,32 +20,32 @@ typedef uint64_t EFI_PHYSICAL_ADDRESS;
 typedef uint64_t EFI_VIRTUAL_ADDRESS;
 
 // Error codes carry the top bit of the native word.
-#define EFI_ERROR_BIT ((UINTN)1 << (sizeof(UINTN) * 8 - 1))
+#define EFI_ERROR_BIT        ((UINTN)1 << (sizeof(UINTN) * 8 - 1))
 #define EFI_ERROR_CODE(code) (EFI_ERROR_BIT | (UINTN)(code))
-#define EFI_ERROR(status) (((status) & EFI_ERROR_BIT) != 0)
+#define EFI_ERROR(status)    (((status)&EFI_ERROR_BIT) != 0)
 
-#define EFI_SUCCESS ((EFI_STATUS)0)
-#define EFI_LOAD_ERROR EFI_ERROR_CODE(1)
-#define EFI_INVALID_PARAMETER EFI_ERROR_CODE(2)
-#define EFI_UNSUPPORTED EFI_ERROR_CODE(3)
-#define EFI_BAD_BUFFER_SIZE EFI_ERROR_CODE(4)
-#define EFI_BUFFER_TOO_SMALL EFI_ERROR_CODE(5)
-#define EFI_NOT_READY EFI_ERROR_CODE(6)
-#define EFI_DEVICE_ERROR EFI_ERROR_CODE(7)
-#define EFI_WRITE_PROTECTED EFI_ERROR_CODE(8)
-#define EFI_OUT_OF_RESOURCES EFI_ERROR_CODE(9)
-#define EFI_VOLUME_CORRUPTED EFI_ERROR_CODE(10)
-#define EFI_VOLUME_FULL EFI_ERROR_CODE(11)
-#define EFI_NO_MEDIA EFI_ERROR_CODE(12)
-#define EFI_MEDIA_CHANGED EFI_ERROR_CODE(13)
-#define EFI_NOT_FOUND EFI_ERROR_CODE(14)
-#define EFI_ACCESS_DENIED EFI_ERROR_CODE(15)
-#define EFI_NO_RESPONSE EFI_ERROR_CODE(16)
-#define EFI_NO_MAPPING EFI_ERROR_CODE(17)
-#define EFI_TIMEOUT EFI_ERROR_CODE(18)
-#define EFI_NOT_STARTED EFI_ERROR_CODE(19)
-#define EFI_ALREADY_STARTED EFI_ERROR_CODE(20)
-#define EFI_ABORTED EFI_ERROR_CODE(21)
+#define EFI_SUCCESS            ((EFI_STATUS)0)
+#define EFI_LOAD_ERROR         EFI_ERROR_CODE(1)
+#define EFI_INVALID_PARAMETER  EFI_ERROR_CODE(2)
+#define EFI_UNSUPPORTED        EFI_ERROR_CODE(3)
+#define EFI_BAD_BUFFER_SIZE    EFI_ERROR_CODE(4)
+#define EFI_BUFFER_TOO_SMALL   EFI_ERROR_CODE(5)
+#define EFI_NOT_READY          EFI_ERROR_CODE(6)
+#define EFI_DEVICE_ERROR       EFI_ERROR_CODE(7)
+#define EFI_WRITE_PROTECTED    EFI_ERROR_CODE(8)
+#define EFI_OUT_OF_RESOURCES   EFI_ERROR_CODE(9)
+#define EFI_VOLUME_CORRUPTED   EFI_ERROR_CODE(10)
+#define EFI_VOLUME_FULL        EFI_ERROR_CODE(11)
+#define EFI_NO_MEDIA           EFI_ERROR_CODE(12)
+#define EFI_MEDIA_CHANGED      EFI_ERROR_CODE(13)
+#define EFI_NOT_FOUND          EFI_ERROR_CODE(14)
+#define EFI_ACCESS_DENIED      EFI_ERROR_CODE(15)
+#define EFI_NO_RESPONSE        EFI_ERROR_CODE(16)
+#define EFI_NO_MAPPING         EFI_ERROR_CODE(17)
+#define EFI_TIMEOUT            EFI_ERROR_CODE(18)
+#define EFI_NOT_STARTED        EFI_ERROR_CODE(19)
+#define EFI_ALREADY_STARTED    EFI_ERROR_CODE(20)
+#define EFI_ABORTED            EFI_ERROR_CODE(21)
 #define EFI_SECURITY_VIOLATION EFI_ERROR_CODE(26)
 
 struct EFI_GUID {
@@ -98,17 +98,17 @@ enum : uint32_t {
     ByProtocol = 2,
 };
 
-#define EVT_TIMER 0x80000000u
-#define EVT_RUNTIME 0x40000000u
-#define EVT_NOTIFY_WAIT 0x00000100u
-#define EVT_NOTIFY_SIGNAL 0x00000200u
-#define EVT_SIGNAL_EXIT_BOOT_SERVICES 0x00000201u
+#define EVT_TIMER                         0x80000000u
+#define EVT_RUNTIME                       0x40000000u
+#define EVT_NOTIFY_WAIT                   0x00000100u
+#define EVT_NOTIFY_SIGNAL                 0x00000200u
+#define EVT_SIGNAL_EXIT_BOOT_SERVICES     0x00000201u
 #define EVT_SIGNAL_VIRTUAL_ADDRESS_CHANGE 0x60000202u
 
 #define TPL_APPLICATION 4
-#define TPL_CALLBACK 8
-#define TPL_NOTIFY 16
-#define TPL_HIGH_LEVEL 31
+#define TPL_CALLBACK    8
+#define TPL_NOTIFY      16
+#define TPL_HIGH_LEVEL  31
 
 #define EFI_PAGE_SIZE 4096u
 
@@ -161,8 +161,7 @@ enum : uint32_t {
 struct EFI_PCI_IO_PROTOCOL;
 typedef EFI_STATUS(EFIAPI *EFI_PCI_IO_PROTOCOL_CONFIG)(EFI_PCI_IO_PROTOCOL *self,
                                                        EFI_PCI_IO_PROTOCOL_WIDTH width,
-                                                       uint32_t offset, UINTN count,
-                                                       void *buffer);
+                                                       uint32_t offset, UINTN count, void *buffer);
 
 struct EFI_PCI_IO_PROTOCOL_CONFIG_ACCESS {
     EFI_PCI_IO_PROTOCOL_CONFIG Read;
@@ -211,14 +210,14 @@ struct EFI_BOOT_SERVICES {
      EFI_PHYSICAL_ADDRESS *memory);
     EFI_STATUS(EFIAPI *FreePages)(EFI_PHYSICAL_ADDRESS memory, UINTN pages);
     EFI_STATUS(EFIAPI *GetMemoryMap)
-    (UINTN *map_size, EFI_MEMORY_DESCRIPTOR *map, UINTN *map_key,
-     UINTN *descriptor_size, uint32_t *descriptor_version);
+    (UINTN *map_size, EFI_MEMORY_DESCRIPTOR *map, UINTN *map_key, UINTN *descriptor_size,
+     uint32_t *descriptor_version);
     EFI_STATUS(EFIAPI *AllocatePool)
     (EFI_MEMORY_TYPE pool_type, UINTN size, void **buffer);
     EFI_STATUS(EFIAPI *FreePool)(void *buffer);
     EFI_STATUS(EFIAPI *CreateEvent)
-    (uint32_t type, EFI_TPL notify_tpl, EFI_EVENT_NOTIFY notify_function,
-     void *notify_context, EFI_EVENT *event);
+    (uint32_t type, EFI_TPL notify_tpl, EFI_EVENT_NOTIFY notify_function, void *notify_context,
+     EFI_EVENT *event);
     EFI_STATUS(EFIAPI *SetTimer)
     (EFI_EVENT event, EFI_TIMER_DELAY type, uint64_t trigger_time);
     EFI_STATUS(EFIAPI *WaitForEvent)
@@ -234,11 +233,10 @@ struct EFI_BOOT_SERVICES {
     void *Reserved;
     EFI_UNUSED_SERVICE RegisterProtocolNotify;
     EFI_STATUS(EFIAPI *LocateHandle)
-    (EFI_LOCATE_SEARCH_TYPE search_type, const EFI_GUID *protocol,
-     void *search_key, UINTN *buffer_size, EFI_HANDLE *buffer);
+    (EFI_LOCATE_SEARCH_TYPE search_type, const EFI_GUID *protocol, void *search_key,
+     UINTN *buffer_size, EFI_HANDLE *buffer);
     EFI_STATUS(EFIAPI *LocateDevicePath)
-    (const EFI_GUID *protocol, EFI_DEVICE_PATH_PROTOCOL **device_path,
-     EFI_HANDLE *device);
+    (const EFI_GUID *protocol, EFI_DEVICE_PATH_PROTOCOL **device_path, EFI_HANDLE *device);
     EFI_STATUS(EFIAPI *InstallConfigurationTable)
     (const EFI_GUID *guid, void *table);
     EFI_UNUSED_SERVICE LoadImage;
@@ -278,8 +276,8 @@ struct EFI_RUNTIME_SERVICES {
      EFI_MEMORY_DESCRIPTOR *virtual_map);
     EFI_UNUSED_SERVICE ConvertPointer;
     EFI_STATUS(EFIAPI *GetVariable)
-    (const CHAR16 *name, const EFI_GUID *vendor, uint32_t *attributes,
-     UINTN *data_size, void *data);
+    (const CHAR16 *name, const EFI_GUID *vendor, uint32_t *attributes, UINTN *data_size,
+     void *data);
     EFI_UNUSED_SERVICE GetNextVariableName;
     EFI_UNUSED_SERVICE SetVariable;
     EFI_UNUSED_SERVICE GetNextHighMonotonicCount;
@@ -374,13 +372,13 @@ static constexpr EFI_GUID EFI_GLOBAL_VARIABLE_GUID = {
 
 typedef uint32_t EFI_TCG2_EVENT_LOG_FORMAT;
 #define EFI_TCG2_EVENT_LOG_FORMAT_TCG_1_2 0x00000001u
-#define EFI_TCG2_EVENT_LOG_FORMAT_TCG_2 0x00000002u
+#define EFI_TCG2_EVENT_LOG_FORMAT_TCG_2   0x00000002u
 
 struct EFI_TCG2_PROTOCOL {
     EFI_UNUSED_SERVICE GetCapability;
     EFI_STATUS(EFIAPI *GetEventLog)
-    (EFI_TCG2_PROTOCOL *self, EFI_TCG2_EVENT_LOG_FORMAT format,
-     EFI_PHYSICAL_ADDRESS *first_entry, EFI_PHYSICAL_ADDRESS *last_entry, BOOLEAN *truncated);
+    (EFI_TCG2_PROTOCOL *self, EFI_TCG2_EVENT_LOG_FORMAT format, EFI_PHYSICAL_ADDRESS *first_entry,
+     EFI_PHYSICAL_ADDRESS *last_entry, BOOLEAN *truncated);
     EFI_UNUSED_SERVICE HashLogExtendEvent;
     EFI_UNUSED_SERVICE SubmitCommand;
     EFI_UNUSED_SERVICE GetActivePcrBanks;
@@ -447,8 +445,7 @@ struct EFI_FILE_PROTOCOL {
     EFI_UNUSED_SERVICE GetPosition;
     EFI_UNUSED_SERVICE SetPosition;
     EFI_STATUS(EFIAPI *GetInfo)
-    (EFI_FILE_PROTOCOL *self, const EFI_GUID *information_type, UINTN *buffer_size,
-     void *buffer);
+    (EFI_FILE_PROTOCOL *self, const EFI_GUID *information_type, UINTN *buffer_size, void *buffer);
     EFI_UNUSED_SERVICE SetInfo;
     EFI_UNUSED_SERVICE Flush;
 };

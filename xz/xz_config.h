@@ -20,15 +20,15 @@ void heap_release(void *block);
 extern uint32_t crc32_table[XZ_CRC32_TABLE_ENTRIES];
 }
 
-#define xz_memcpy memcpy
+#define xz_memcpy  memcpy
 #define xz_memmove memmove
-#define xz_memset memset
+#define xz_memset  memset
 
 #if defined(__GNUC__)
-#define XZ_LIKELY(x) __builtin_expect(!!(x), 1)
+#define XZ_LIKELY(x)   __builtin_expect(!!(x), 1)
 #define XZ_UNLIKELY(x) __builtin_expect(!!(x), 0)
 #else
-#define XZ_LIKELY(x) (x)
+#define XZ_LIKELY(x)   (x)
 #define XZ_UNLIKELY(x) (x)
 #endif
 

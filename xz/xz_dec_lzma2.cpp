@@ -11,9 +11,9 @@
 namespace {
 
 constexpr uint32_t kStates = 12;
-constexpr uint32_t kLiteralStates = 7;   // states below this follow a literal
-constexpr uint32_t kPosStatesMax = 16;   // 1 << pb, pb <= 4
-constexpr uint32_t kLenStates = 4;       // distance slot contexts by length
+constexpr uint32_t kLiteralStates = 7; // states below this follow a literal
+constexpr uint32_t kPosStatesMax = 16; // 1 << pb, pb <= 4
+constexpr uint32_t kLenStates = 4;     // distance slot contexts by length
 constexpr uint32_t kDistSlots = 64;
 constexpr uint32_t kDistModelEnd = 14;   // slots from here use direct bits
 constexpr uint32_t kFullDistances = 128; // 1 << (kDistModelEnd / 2)
@@ -68,8 +68,9 @@ struct xz_lzma2 {
 // Its block is 28,456 bytes (xz_dec_stream.cpp).
 static_assert(sizeof(xz_lzma2) <= 28456, "LZMA2 state exceeds its block");
 
-#define XZ_CHECK_OFFSET(type, field, value) \
-    static_assert(offsetof(type, field) == (value), #field " is not where the assembly expects it")
+#define XZ_CHECK_OFFSET(type, field, value)                                                        \
+    static_assert(offsetof(type, field) == (value), #field " is not where the assembly expects "   \
+                                                           "it")
 XZ_CHECK_OFFSET(Probs, is_match, LZMA_PROBS_IS_MATCH);
 XZ_CHECK_OFFSET(Probs, is_rep0_long, LZMA_PROBS_IS_REP0_LONG);
 XZ_CHECK_OFFSET(Probs, is_rep, LZMA_PROBS_IS_REP);
@@ -170,73 +171,73 @@ static bool set_props(xz_lzma2 *s, uint32_t props)
 
 // Normalisation before every bit. A chunk whose range-coded bytes run out
 // before its last symbol is corrupt: nothing past in_end is ever read.
-#define RC_NORMALIZE()                                                                     \
-    do {                                                                                   \
-        if (range < kRangeTop) {                                                           \
-            if (XZ_UNLIKELY(in == in_end))                                                 \
-                return false;                                                              \
-            range <<= 8;                                                                   \
-            code = (code << 8) | *in++;                                                    \
-        }                                                                                  \
+#define RC_NORMALIZE()                                                                             \
+    do {                                                                                           \
+        if (range < kRangeTop) {                                                                   \
+            if (XZ_UNLIKELY(in == in_end))                                                         \
+                return false;                                                                      \
+            range <<= 8;                                                                           \
+            code = (code << 8) | *in++;                                                            \
+        }                                                                                          \
     } while (0)
 
-#define RC_BIT(prob_ptr, on_zero, on_one)                                                  \
-    do {                                                                                   \
-        uint16_t *const p_ = (prob_ptr);                                                   \
-        const uint32_t prob_ = *p_;                                                        \
-        RC_NORMALIZE();                                                                    \
-        const uint32_t bound_ = (range >> kProbBits) * prob_;                              \
-        if (code < bound_) {                                                               \
-            range = bound_;                                                                \
-            *p_ = (uint16_t)(prob_ + (((1u << kProbBits) - prob_) >> kProbMoveBits));     \
-            on_zero;                                                                       \
-        } else {                                                                           \
-            range -= bound_;                                                               \
-            code -= bound_;                                                                \
-            *p_ = (uint16_t)(prob_ - (prob_ >> kProbMoveBits));                            \
-            on_one;                                                                        \
-        }                                                                                  \
+#define RC_BIT(prob_ptr, on_zero, on_one)                                                          \
+    do {                                                                                           \
+        uint16_t *const p_ = (prob_ptr);                                                           \
+        const uint32_t prob_ = *p_;                                                                \
+        RC_NORMALIZE();                                                                            \
+        const uint32_t bound_ = (range >> kProbBits) * prob_;                                      \
+        if (code < bound_) {                                                                       \
+            range = bound_;                                                                        \
+            *p_ = (uint16_t)(prob_ + (((1u << kProbBits) - prob_) >> kProbMoveBits));              \
+            on_zero;                                                                               \
+        } else {                                                                                   \
+            range -= bound_;                                                                       \
+            code -= bound_;                                                                        \
+            *p_ = (uint16_t)(prob_ - (prob_ >> kProbMoveBits));                                    \
+            on_one;                                                                                \
+        }                                                                                          \
     } while (0)
 
 // Bit tree of `bits` levels, most significant bit first; leaves result - top.
-#define RC_TREE(probs_, bits, result)                                                      \
-    do {                                                                                   \
-        uint32_t m_ = 1;                                                                   \
-        do {                                                                               \
-            RC_BIT(&(probs_)[m_], m_ <<= 1, m_ = (m_ << 1) | 1);                           \
-        } while (m_ < (1u << (bits)));                                                     \
-        (result) = m_ - (1u << (bits));                                                    \
+#define RC_TREE(probs_, bits, result)                                                              \
+    do {                                                                                           \
+        uint32_t m_ = 1;                                                                           \
+        do {                                                                                       \
+            RC_BIT(&(probs_)[m_], m_ <<= 1, m_ = (m_ << 1) | 1);                                   \
+        } while (m_ < (1u << (bits)));                                                             \
+        (result) = m_ - (1u << (bits));                                                            \
     } while (0)
 
 // Bit tree read least significant bit first; ORs the bits into acc from bit 0.
-#define RC_REVERSE_TREE(probs_, bits, acc)                                                 \
-    do {                                                                                   \
-        uint16_t *const base_ = (probs_);                                                  \
-        uint32_t m_ = 1;                                                                   \
-        for (uint32_t i_ = 0; i_ < (bits); ++i_) {                                         \
-            RC_BIT(&base_[m_], m_ <<= 1, (m_ = (m_ << 1) | 1, (acc) |= 1u << i_));         \
-        }                                                                                  \
+#define RC_REVERSE_TREE(probs_, bits, acc)                                                         \
+    do {                                                                                           \
+        uint16_t *const base_ = (probs_);                                                          \
+        uint32_t m_ = 1;                                                                           \
+        for (uint32_t i_ = 0; i_ < (bits); ++i_) {                                                 \
+            RC_BIT(&base_[m_], m_ <<= 1, (m_ = (m_ << 1) | 1, (acc) |= 1u << i_));                 \
+        }                                                                                          \
     } while (0)
 
 // Length: 2-9 (low), 10-17 (mid), 18-273 (high), as len - kMatchLenMin.
-#define RC_LENGTH(lp_, pos_state, len)                                                     \
-    do {                                                                                   \
-        LengthProbs *const l_ = (lp_);                                                     \
-        uint32_t beyond_low_ = 0;                                                          \
-        RC_BIT(&l_->choice, (void)0, beyond_low_ = 1);                                     \
-        if (!beyond_low_) {                                                                \
-            RC_TREE(l_->low[pos_state], 3, len);                                           \
-        } else {                                                                           \
-            uint32_t beyond_mid_ = 0;                                                      \
-            RC_BIT(&l_->choice2, (void)0, beyond_mid_ = 1);                                \
-            if (!beyond_mid_) {                                                            \
-                RC_TREE(l_->mid[pos_state], 3, len);                                       \
-                (len) += 8;                                                                \
-            } else {                                                                       \
-                RC_TREE(l_->high, 8, len);                                                 \
-                (len) += 16;                                                               \
-            }                                                                              \
-        }                                                                                  \
+#define RC_LENGTH(lp_, pos_state, len)                                                             \
+    do {                                                                                           \
+        LengthProbs *const l_ = (lp_);                                                             \
+        uint32_t beyond_low_ = 0;                                                                  \
+        RC_BIT(&l_->choice, (void)0, beyond_low_ = 1);                                             \
+        if (!beyond_low_) {                                                                        \
+            RC_TREE(l_->low[pos_state], 3, len);                                                   \
+        } else {                                                                                   \
+            uint32_t beyond_mid_ = 0;                                                              \
+            RC_BIT(&l_->choice2, (void)0, beyond_mid_ = 1);                                        \
+            if (!beyond_mid_) {                                                                    \
+                RC_TREE(l_->mid[pos_state], 3, len);                                               \
+                (len) += 8;                                                                        \
+            } else {                                                                               \
+                RC_TREE(l_->high, 8, len);                                                         \
+                (len) += 16;                                                                       \
+            }                                                                                      \
+        }                                                                                          \
     } while (0)
 
 #if !defined(__arm__)
@@ -268,8 +269,9 @@ static bool decode_symbols(xz_lzma_loop *l)
         RC_BIT(&pr->is_match[state][pos_state], is_literal = 1, (void)0);
         if (is_literal) {
             const uint32_t prev = pos != 0 ? out[-1] : 0;
-            uint16_t *const lit =
-                pr->literal + kLiteralCoderSize * ((((uint32_t)pos & lp_mask) << lc) + (prev >> (8 - lc)));
+            uint16_t *const lit = pr->literal +
+                                  kLiteralCoderSize *
+                                      ((((uint32_t)pos & lp_mask) << lc) + (prev >> (8 - lc)));
             uint32_t symbol = 1;
             if (state < kLiteralStates) {
                 do {
@@ -500,8 +502,8 @@ enum xz_ret xz_lzma2_decode(struct xz_lzma2 *s, const uint8_t *in, size_t *in_po
                 ret = XZ_BUF_ERROR;
                 break;
             }
-            const size_t unpacked =
-                ((size_t)(control & 0x1F) << 16) + ((size_t)in[ip] << 8) + in[ip + 1] + 1;
+            const size_t unpacked = ((size_t)(control & 0x1F) << 16) + ((size_t)in[ip] << 8) +
+                                    in[ip + 1] + 1;
             const size_t packed = ((size_t)in[ip + 2] << 8) + in[ip + 3] + 1;
             if (control >= 0xC0) {
                 if (!set_props(s, in[ip + 4])) {

@@ -246,8 +246,8 @@ static enum xz_ret decode_block(xz_dec *s, const uint8_t *in, size_t *in_pos, si
         check_size = 4;
         if (in_size - ip < 4)
             return XZ_BUF_ERROR;
-        const uint32_t crc =
-            xz_block_output(out + out_start, op - out_start, s->bcj->active, s->bcj->start_offset);
+        const uint32_t crc = xz_block_output(out + out_start, op - out_start, s->bcj->active,
+                                             s->bcj->start_offset);
         if (crc != xz_get_le32(in + ip))
             return XZ_DATA_ERROR;
         ip += 4;

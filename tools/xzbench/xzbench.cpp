@@ -57,7 +57,8 @@ uint64_t decoded_size(const std::vector<uint8_t> &in)
         fail("input too short for .xz");
     const uint8_t *footer = &in[in.size() - 12];
     const uint64_t index_size =
-        ((uint64_t)(footer[4] | footer[5] << 8 | footer[6] << 16 | (uint32_t)footer[7] << 24) + 1) * 4;
+        ((uint64_t)(footer[4] | footer[5] << 8 | footer[6] << 16 | (uint32_t)footer[7] << 24) + 1) *
+        4;
     if (index_size > in.size() - 24)
         fail("bad backward size in the footer");
     size_t pos = in.size() - 12 - (size_t)index_size + 1;
@@ -99,8 +100,8 @@ double run_liblzma(const std::vector<uint8_t> &in, std::vector<uint8_t> &out)
     const auto start = Clock::now();
     uint64_t memlimit = UINT64_MAX;
     size_t in_pos = 0, out_pos = 0;
-    const lzma_ret ret = lzma_stream_buffer_decode(&memlimit, 0, nullptr, in.data(), &in_pos, in.size(),
-                                                   out.data(), &out_pos, out.size());
+    const lzma_ret ret = lzma_stream_buffer_decode(&memlimit, 0, nullptr, in.data(), &in_pos,
+                                                   in.size(), out.data(), &out_pos, out.size());
     const double t = seconds_since(start);
     if (ret != LZMA_OK || out_pos != out.size())
         fail("liblzma returned " + std::to_string(ret));
@@ -119,7 +120,7 @@ struct Figures {
 void print(FILE *to, const char *name, const Figures &f, int runs, double megabytes)
 {
     fprintf(to, "%-8s best %8.2f MB/s   mean %8.2f MB/s\n", name, megabytes / f.best,
-           megabytes * runs / f.total);
+            megabytes * runs / f.total);
 }
 
 } // namespace

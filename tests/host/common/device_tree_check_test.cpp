@@ -56,8 +56,14 @@ bytes sample_tree()
 const uint32_t TOTAL = 4, OFF_STRUCT = 8, OFF_STRINGS = 12, OFF_RSVMAP = 16, VERSION = 20,
                LAST_COMP = 24, SIZE_STRINGS = 32, SIZE_STRUCT = 36;
 
-uint32_t struct_start(const bytes &t) { return get_be32(t, OFF_STRUCT); }
-uint32_t struct_end(const bytes &t) { return get_be32(t, OFF_STRUCT) + get_be32(t, SIZE_STRUCT); }
+uint32_t struct_start(const bytes &t)
+{
+    return get_be32(t, OFF_STRUCT);
+}
+uint32_t struct_end(const bytes &t)
+{
+    return get_be32(t, OFF_STRUCT) + get_be32(t, SIZE_STRUCT);
+}
 
 // Offset in the tree of a property's tag.
 uint32_t property_tag(const bytes &t, const char *path, const char *name)
@@ -78,7 +84,10 @@ uint32_t node_tag(const bytes &t, const char *path)
 }
 
 // Offset of the last tag: FDT_END in a packed tree.
-uint32_t end_tag(const bytes &t) { return struct_end(t) - 4; }
+uint32_t end_tag(const bytes &t)
+{
+    return struct_end(t) - 4;
+}
 
 // A tree around a structure block given word by word: a version 17
 // header (or an older version), an empty reservation map, the block, the
@@ -227,7 +236,8 @@ TEST(DeviceTreeCheck, BrokenTreesAreRefusedForTheirFault)
     };
     // clang-format on
     ASSERT_EQ(check(sample_tree()), tree_fault::none);
-    ASSERT_EQ(check(raw_tree({1, 0, 3, 0, 0, 2, 9})), tree_fault::none) << "root with an empty property";
+    ASSERT_EQ(check(raw_tree({1, 0, 3, 0, 0, 2, 9})), tree_fault::none)
+        << "root with an empty property";
     // Structure blocks given tag by tag (1 BEGIN_NODE and an empty name,
     // 2 END_NODE, 3 PROP length name, 4 NOP, 9 FDT_END).
     // clang-format off
@@ -258,9 +268,14 @@ TEST(DeviceTreeCheck, SoundTreesPass)
     const std::function<void(bytes &)> variants[] = {
         [](bytes &) {},
         // NOPs where a property was, as libfdt leaves them.
-        [](bytes &t) { ASSERT_EQ(fdt_nop_property(t.data(), fdt_path_offset(t.data(), "/chosen"), "bootargs"), 0); },
+        [](bytes &t) {
+            ASSERT_EQ(fdt_nop_property(t.data(), fdt_path_offset(t.data(), "/chosen"), "bootargs"),
+                      0);
+        },
         // The last string's terminating byte is a valid (empty) name.
-        [](bytes &t) { put_be32(t, property_tag(t, "/chosen", "bootargs") + 8, get_be32(t, SIZE_STRINGS) - 1); },
+        [](bytes &t) {
+            put_be32(t, property_tag(t, "/chosen", "bootargs") + 8, get_be32(t, SIZE_STRINGS) - 1);
+        },
         // Version 16 states no structure size: the block runs to the end.
         [](bytes &t) {
             put_be32(t, VERSION, 16);
@@ -281,8 +296,10 @@ TEST(DeviceTreeCheck, SoundTreesPass)
 
     // Before version 16 a value of 8 bytes or more starts on an 8-byte
     // boundary: a word of padding after the name offset here.
-    EXPECT_EQ(int(check(raw_tree({1, 0, 3, 8, 0, 0, 0x11111111, 0x12345678, 2, 9}, 3))), int(tree_fault::none));
-    EXPECT_EQ(int(check(raw_tree({1, 0, 3, 8, 0, 0x11111111, 0x12345678, 2, 9}, 16))), int(tree_fault::none));
+    EXPECT_EQ(int(check(raw_tree({1, 0, 3, 8, 0, 0, 0x11111111, 0x12345678, 2, 9}, 3))),
+              int(tree_fault::none));
+    EXPECT_EQ(int(check(raw_tree({1, 0, 3, 8, 0, 0x11111111, 0x12345678, 2, 9}, 16))),
+              int(tree_fault::none));
 
     bytes empty(256);
     ASSERT_EQ(fdt_create_empty_tree(empty.data(), int(empty.size())), 0);

@@ -22,7 +22,8 @@ namespace {
 
 TEST(UnsignedDivision, MatchesHardwareDivision)
 {
-    const uint32_t edges[] = {0, 1, 2, 3, 7, 10, 0x7fffffff, 0x80000000, 0x80000001, 0xfffffffe, 0xffffffff};
+    const uint32_t edges[] = {0,          1,          2,          3,          7,         10,
+                              0x7fffffff, 0x80000000, 0x80000001, 0xfffffffe, 0xffffffff};
     for (uint32_t n : edges)
         for (uint32_t d : edges)
             if (d)

@@ -39,13 +39,19 @@ TEST(MemoryRoutines, CopySetAndMoveMatchLibcAtEveryAlignment)
         }
 }
 
-int sign(int v) { return (v > 0) - (v < 0); }
+int sign(int v)
+{
+    return (v > 0) - (v < 0);
+}
 
 TEST(StringRoutines, CompareAndSearchMatchLibc)
 {
-    struct { const char *a, *b; size_t n; } pairs[] = {
-        {"", "", 0}, {"abc", "abc", 3}, {"abc", "abd", 3}, {"abd", "abc", 2},
-        {"ab", "abc", 5}, {"abc", "ab", 5}, {"\xff", "\x01", 1}, {"memory", "memory-x", 6},
+    struct {
+        const char *a, *b;
+        size_t n;
+    } pairs[] = {
+        {"", "", 0},      {"abc", "abc", 3}, {"abc", "abd", 3},   {"abd", "abc", 2},
+        {"ab", "abc", 5}, {"abc", "ab", 5},  {"\xff", "\x01", 1}, {"memory", "memory-x", 6},
     };
     for (const auto &p : pairs) {
         EXPECT_EQ(sign(common_strcmp(p.a, p.b)), sign(strcmp(p.a, p.b))) << p.a << " " << p.b;

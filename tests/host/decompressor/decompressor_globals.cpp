@@ -38,7 +38,8 @@ void reset_globals(const std::vector<uint8_t> &payload)
     halt_messages.clear();
     payload_copy = payload;
     decompressor_got[GOT_PAYLOAD_START] = reinterpret_cast<uintptr_t>(payload_copy.data());
-    decompressor_got[GOT_PAYLOAD_END] = reinterpret_cast<uintptr_t>(payload_copy.data() + payload_copy.size());
+    decompressor_got[GOT_PAYLOAD_END] = reinterpret_cast<uintptr_t>(payload_copy.data() +
+                                                                    payload_copy.size());
 }
 } // namespace host
 

@@ -5,7 +5,8 @@
 // cut to the total size its header states (a boot loader hands over at
 // least that much).
 //
-// Run by hand: tests/host/common/run_tree_fuzz.sh build/host/tests/host/decompressor/fuzz_memory_base . WORKDIR 60 memory-base
+// Run by hand: tests/host/common/run_tree_fuzz.sh
+// build/host/tests/host/decompressor/fuzz_memory_base . WORKDIR 60 memory-base
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -26,7 +27,8 @@ uint8_t *guard_page()
     static uint8_t *guard = [] {
         const size_t page = size_t(sysconf(_SC_PAGESIZE));
         const size_t room = (MAX_BOOT_DATA + page - 1) / page * page;
-        void *area = mmap(nullptr, room + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void *area = mmap(nullptr, room + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                          -1, 0);
         if (area == MAP_FAILED)
             abort();
         uint8_t *end = static_cast<uint8_t *>(area) + room;

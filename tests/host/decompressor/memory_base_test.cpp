@@ -33,7 +33,10 @@ Property text(const std::string &name, const std::string &value)
     return p;
 }
 
-Property raw(const std::string &name, std::initializer_list<uint8_t> bytes) { return {name, bytes}; }
+Property raw(const std::string &name, std::initializer_list<uint8_t> bytes)
+{
+    return {name, bytes};
+}
 
 struct Node {
     std::string name;
@@ -97,57 +100,101 @@ struct Case {
 TEST(MemoryBaseFromTree, MemoryNodesConfirmOrReplaceTheGuess)
 {
     const Case cases[] = {
-        {"guess inside the range", root_with({1}, {1}, {memory("memory@40000000", {kMemoryType, be_cells("reg", {0x40000000, 0x8000000})})}),
+        {"guess inside the range",
+         root_with(
+             {1}, {1},
+             {memory("memory@40000000", {kMemoryType, be_cells("reg", {0x40000000, 0x8000000})})}),
          0x40000000, 0x40000000},
-        {"guess below the range", root_with({1}, {1}, {memory("memory", {kMemoryType, be_cells("reg", {0x40000000, 0x8000000})})}),
+        {"guess below the range",
+         root_with({1}, {1},
+                   {memory("memory", {kMemoryType, be_cells("reg", {0x40000000, 0x8000000})})}),
          0x38000000, 0x40000000},
-        {"start 1 MiB past 2 MiB rounds up", root_with({1}, {1}, {memory("memory", {kMemoryType, be_cells("reg", {0x40100000, 0x100000})})}),
+        {"start 1 MiB past 2 MiB rounds up",
+         root_with({1}, {1},
+                   {memory("memory", {kMemoryType, be_cells("reg", {0x40100000, 0x100000})})}),
          0x38000000, 0x40200000},
-        {"guess at the range end is outside", root_with({1}, {1}, {memory("memory", {kMemoryType, be_cells("reg", {0x80100000, 0x7f00000})})}),
+        {"guess at the range end is outside",
+         root_with({1}, {1},
+                   {memory("memory", {kMemoryType, be_cells("reg", {0x80100000, 0x7f00000})})}),
          0x88000000, 0x80200000},
-        {"inside wins over a lower range", root_with({1}, {1}, {memory("m", {kMemoryType, be_cells("reg", {0x20000000, 0x1000, 0x60000000, 0x10000000})})}),
+        {"inside wins over a lower range",
+         root_with({1}, {1},
+                   {memory("m", {kMemoryType,
+                                 be_cells("reg", {0x20000000, 0x1000, 0x60000000, 0x10000000})})}),
          0x68000000, 0x68000000},
-        {"lowest of two nodes, in any order", root_with({1}, {1}, {
-             memory("a", {kMemoryType, be_cells("reg", {0x90000000, 0x100000})}),
-             memory("b", {kMemoryType, be_cells("reg", {0x60000000, 0x100000})})}),
+        {"lowest of two nodes, in any order",
+         root_with({1}, {1},
+                   {memory("a", {kMemoryType, be_cells("reg", {0x90000000, 0x100000})}),
+                    memory("b", {kMemoryType, be_cells("reg", {0x60000000, 0x100000})})}),
          0x40000000, 0x60000000},
         {"64-bit cells: a range reaching 4 GiB holds every guess above its start",
          root_with({2}, {2}, {memory("m", {kMemoryType, be_cells("reg", {0, 0x80000000, 1, 0})})}),
          0xf8000000, 0xf8000000},
-        {"high address cell set: ignored", root_with({2}, {2}, {memory("m", {kMemoryType, be_cells("reg", {1, 0x00000000, 0, 0x1000000})})}),
+        {"high address cell set: ignored",
+         root_with({2}, {2},
+                   {memory("m", {kMemoryType, be_cells("reg", {1, 0x00000000, 0, 0x1000000})})}),
          0x08000000, 0x08000000},
-        {"size 0 ignored", root_with({1}, {1}, {memory("m", {kMemoryType, be_cells("reg", {0x10000000, 0, 0x30000000, 0x1000})})}),
+        {"size 0 ignored",
+         root_with(
+             {1}, {1},
+             {memory("m", {kMemoryType, be_cells("reg", {0x10000000, 0, 0x30000000, 0x1000})})}),
          0x08000000, 0x30000000},
-        {"usable-memory preferred over reg", root_with({1}, {1}, {memory("m", {kMemoryType,
-             be_cells("dravo,usable-memory", {0x48100000, 0x1000000}), be_cells("reg", {0x40000000, 0x10000000})})}),
+        {"usable-memory preferred over reg",
+         root_with(
+             {1}, {1},
+             {memory("m", {kMemoryType, be_cells("dravo,usable-memory", {0x48100000, 0x1000000}),
+                           be_cells("reg", {0x40000000, 0x10000000})})}),
          0x40000000, 0x48200000},
-        {"too short usable-memory hides reg", root_with({2}, {1}, {memory("m", {kMemoryType,
-             be_cells("dravo,usable-memory", {0x48000000}), be_cells("reg", {0, 0x20000000, 0x1000})})}),
+        {"too short usable-memory hides reg",
+         root_with({2}, {1},
+                   {memory("m", {kMemoryType, be_cells("dravo,usable-memory", {0x48000000}),
+                                 be_cells("reg", {0, 0x20000000, 0x1000})})}),
          0x08000000, 0x08000000},
-        {"trailing bytes of reg ignored", root_with({1}, {1}, {memory("m", {kMemoryType, be_cells("reg", {0x30000000, 0x1000, 0x10000000})})}),
+        {"trailing bytes of reg ignored",
+         root_with({1}, {1},
+                   {memory("m", {kMemoryType, be_cells("reg", {0x30000000, 0x1000, 0x10000000})})}),
          0x08000000, 0x30000000},
-        {"no device_type: not memory", root_with({1}, {1}, {memory("memory", {be_cells("reg", {0x30000000, 0x1000})})}),
+        {"no device_type: not memory",
+         root_with({1}, {1}, {memory("memory", {be_cells("reg", {0x30000000, 0x1000})})}),
          0x08000000, 0x08000000},
-        {"device_type memory-x: not memory", root_with({1}, {1}, {memory("m", {text("device_type", "memory-x"), be_cells("reg", {0x30000000, 0x1000})})}),
+        {"device_type memory-x: not memory",
+         root_with({1}, {1},
+                   {memory("m", {text("device_type", "memory-x"),
+                                 be_cells("reg", {0x30000000, 0x1000})})}),
          0x08000000, 0x08000000},
-        {"memory node at any depth", root_with({1}, {1}, {{"soc", {}, {memory("ram", {kMemoryType, be_cells("reg", {0x30000000, 0x1000})})}}}),
+        {"memory node at any depth",
+         root_with(
+             {1}, {1},
+             {{"soc", {}, {memory("ram", {kMemoryType, be_cells("reg", {0x30000000, 0x1000})})}}}),
          0x08000000, 0x30000000},
-        {"address cells 3: the guess", root_with({3}, {1}, {memory("m", {kMemoryType, be_cells("reg", {0, 0, 0x30000000, 0x1000})})}),
+        {"address cells 3: the guess",
+         root_with({3}, {1},
+                   {memory("m", {kMemoryType, be_cells("reg", {0, 0, 0x30000000, 0x1000})})}),
          0x08000000, 0x08000000},
-        {"size cells 3: the guess", root_with({1}, {3}, {memory("m", {kMemoryType, be_cells("reg", {0x30000000, 0, 0, 0x1000})})}),
+        {"size cells 3: the guess",
+         root_with({1}, {3},
+                   {memory("m", {kMemoryType, be_cells("reg", {0x30000000, 0, 0, 0x1000})})}),
          0x08000000, 0x08000000},
-        {"missing cell counts are 1", root_with({}, {}, {memory("m", {kMemoryType, be_cells("reg", {0x30000000, 0x1000})})}),
+        {"missing cell counts are 1",
+         root_with({}, {}, {memory("m", {kMemoryType, be_cells("reg", {0x30000000, 0x1000})})}),
          0x08000000, 0x30000000},
-        {"2-byte #address-cells counts as 1", {"", {raw("#address-cells", {0, 2}), be_cells("#size-cells", {1})},
-             {memory("m", {kMemoryType, be_cells("reg", {0x30000000, 0x1000})})}},
-         0x08000000, 0x30000000},
-        {"cell count 0: the guess", root_with({0}, {1}, {memory("m", {kMemoryType, be_cells("reg", {0x30000000, 0x1000})})}),
+        {"2-byte #address-cells counts as 1",
+         {"",
+          {raw("#address-cells", {0, 2}), be_cells("#size-cells", {1})},
+          {memory("m", {kMemoryType, be_cells("reg", {0x30000000, 0x1000})})}},
+         0x08000000,
+         0x30000000},
+        {"cell count 0: the guess",
+         root_with({0}, {1}, {memory("m", {kMemoryType, be_cells("reg", {0x30000000, 0x1000})})}),
          0x08000000, 0x08000000},
-        {"lowest start 0 gives 0", root_with({1}, {1}, {memory("m", {kMemoryType, be_cells("reg", {0, 0x1000})})}),
+        {"lowest start 0 gives 0",
+         root_with({1}, {1}, {memory("m", {kMemoryType, be_cells("reg", {0, 0x1000})})}),
          0x48000000, 0},
-        {"lowest start above the last 2 MiB boundary: the guess", root_with({1}, {1}, {memory("m", {kMemoryType, be_cells("reg", {0xffe00001, 0x1000})})}),
+        {"lowest start above the last 2 MiB boundary: the guess",
+         root_with({1}, {1}, {memory("m", {kMemoryType, be_cells("reg", {0xffe00001, 0x1000})})}),
          0x08000000, 0x08000000},
-        {"lowest start 0xffffffff: the guess", root_with({1}, {1}, {memory("m", {kMemoryType, be_cells("reg", {0xffffffff, 1})})}),
+        {"lowest start 0xffffffff: the guess",
+         root_with({1}, {1}, {memory("m", {kMemoryType, be_cells("reg", {0xffffffff, 1})})}),
          0x08000000, 0x08000000},
         {"no memory node: the guess", root_with({1}, {1}, {}), 0x48000000, 0x48000000},
     };
@@ -165,7 +212,8 @@ TEST(MemoryBaseFromTree, BootDataThatIsNotAUsableTreeGivesTheGuess)
     const uint32_t tags[] = {5, 0x54410001, 0, 4096, 0, 0, 0};
     EXPECT_EQ(memory_base_from_tree(0x48000000, tags), 0x48000000u);
 
-    const Node root = root_with({1}, {1}, {memory("m", {kMemoryType, be_cells("reg", {0x30000000, 0x1000})})});
+    const Node root = root_with(
+        {1}, {1}, {memory("m", {kMemoryType, be_cells("reg", {0x30000000, 0x1000})})});
     Tree misaligned(root, 4);
     EXPECT_EQ(memory_base_from_tree(0x08000000, misaligned.data()), 0x08000000u)
         << "the library refuses a tree that is not 8-byte aligned";
@@ -179,10 +227,11 @@ TEST(MemoryBaseFromTree, BootDataThatIsNotAUsableTreeGivesTheGuess)
 // node comes before the damage: libfdt's walks cannot be trusted on it.
 TEST(MemoryBaseFromTree, DamagedStructureGivesTheGuess)
 {
-    const Node root = root_with({1}, {1}, {
-        memory("a", {kMemoryType, be_cells("reg", {0x60000000, 0x1000})}),
-        {"b", {}, {}},
-        memory("c", {kMemoryType, be_cells("reg", {0x30000000, 0x1000})})});
+    const Node root = root_with(
+        {1}, {1},
+        {memory("a", {kMemoryType, be_cells("reg", {0x60000000, 0x1000})}),
+         {"b", {}, {}},
+         memory("c", {kMemoryType, be_cells("reg", {0x30000000, 0x1000})})});
     struct damage {
         const char *what;
         const char *path, *property; // the property's length is replaced; none: the node's tag

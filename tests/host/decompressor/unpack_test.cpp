@@ -27,7 +27,7 @@ bytes sample_kernel()
     return data;
 }
 
-const char kImageOptions[] = IMAGE_XZ_OPTIONS;  // tools/image_xz_options
+const char kImageOptions[] = IMAGE_XZ_OPTIONS; // tools/image_xz_options
 
 // The payload as the image carries it: the stream, then its size word.
 bytes payload_of(const bytes &stream, uint32_t size)
@@ -83,7 +83,11 @@ TEST_F(Unpack, EveryFailureHaltsWithItsMessage)
     flipped[good.size() / 2] ^= 0x10;
     bytes truncated(good.begin(), good.begin() + good.size() / 2);
 
-    struct { const char *name; bytes stream; const char *message; } cases[] = {
+    struct {
+        const char *name;
+        bytes stream;
+        const char *message;
+    } cases[] = {
         {"wrong magic", bad_magic, "Input is not in the XZ format (wrong magic bytes)"},
         {"CRC64 check", xz_compress(kernel, "--check=crc64"),
          "Input was encoded with settings that are not supported by this XZ decoder"},
@@ -109,9 +113,12 @@ TEST_F(Unpack, SizeWordBoundsTheOutput)
 {
     const bytes stream = xz_compress(kernel, kImageOptions);
     const uint32_t real = kernel.size();
-    struct { uint32_t size_word; bool decodes; } cases[] = {
-        {0, false}, {1, false}, {4096, false}, {real / 2, false}, {real - 1, false},
-        {real, true}, {real + 1, true}, {real + 64, true},
+    struct {
+        uint32_t size_word;
+        bool decodes;
+    } cases[] = {
+        {0, false},        {1, false},   {4096, false},    {real / 2, false},
+        {real - 1, false}, {real, true}, {real + 1, true}, {real + 64, true},
     };
     for (const auto &c : cases) {
         output.assign(kernel.size() + 64, 0x5a);

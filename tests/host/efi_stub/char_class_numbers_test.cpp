@@ -17,15 +17,12 @@ TEST(char_class_table, matches_the_latin1_classes)
         int first, last;
     };
     const range ranges[] = {
-        {0x01, 0x41, 0x5a}, {0x01, 0xc0, 0xd6}, {0x01, 0xd8, 0xde},
-        {0x02, 0x61, 0x7a}, {0x02, 0xdf, 0xf6}, {0x02, 0xf8, 0xff},
-        {0x04, 0x30, 0x39},
-        {0x08, 0x00, 0x1f}, {0x08, 0x7f, 0x7f},
-        {0x10, 0x21, 0x2f}, {0x10, 0x3a, 0x40}, {0x10, 0x5b, 0x60}, {0x10, 0x7b, 0x7e},
-        {0x10, 0xa1, 0xbf}, {0x10, 0xd7, 0xd7}, {0x10, 0xf7, 0xf7},
-        {0x20, 0x09, 0x0d}, {0x20, 0x20, 0x20}, {0x20, 0xa0, 0xa0},
-        {0x40, 0x41, 0x46}, {0x40, 0x61, 0x66},
-        {0x80, 0x20, 0x20}, {0x80, 0xa0, 0xa0},
+        {0x01, 0x41, 0x5a}, {0x01, 0xc0, 0xd6}, {0x01, 0xd8, 0xde}, {0x02, 0x61, 0x7a},
+        {0x02, 0xdf, 0xf6}, {0x02, 0xf8, 0xff}, {0x04, 0x30, 0x39}, {0x08, 0x00, 0x1f},
+        {0x08, 0x7f, 0x7f}, {0x10, 0x21, 0x2f}, {0x10, 0x3a, 0x40}, {0x10, 0x5b, 0x60},
+        {0x10, 0x7b, 0x7e}, {0x10, 0xa1, 0xbf}, {0x10, 0xd7, 0xd7}, {0x10, 0xf7, 0xf7},
+        {0x20, 0x09, 0x0d}, {0x20, 0x20, 0x20}, {0x20, 0xa0, 0xa0}, {0x40, 0x41, 0x46},
+        {0x40, 0x61, 0x66}, {0x80, 0x20, 0x20}, {0x80, 0xa0, 0xa0},
     };
     for (int c = 0; c < 256; c++) {
         uint8_t expected = 0;
@@ -97,8 +94,8 @@ TEST(parse_int_list_item, results)
         size_t moved;
     };
     const item_case cases[] = {
-        {"", 0, 99, 0},     {"12", 1, 12, 2},   {"12,3", 2, 12, 3}, {"12-3", 3, 12, 2},
-        {"-7,", 2, -7, 3},  {"0x10;", 1, 16, 4}, {"x", 0, 0, 0},    {"-", 0, 0, 1},
+        {"", 0, 99, 0},    {"12", 1, 12, 2},    {"12,3", 2, 12, 3}, {"12-3", 3, 12, 2},
+        {"-7,", 2, -7, 3}, {"0x10;", 1, 16, 4}, {"x", 0, 0, 0},     {"-", 0, 0, 1},
     };
     for (const item_case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -128,12 +125,12 @@ TEST(parse_int_list, numbers_and_ranges)
         {"5,6,", 8, {2, 5, 6}, 4},
         {"", 8, {0}, 0},
         {"1,2,3,4,5", 3, {2, 1, 2}, 4},
-        {"1-10", 4, {3, 1, 2, 3}, 2},   // the range runs past the slots
+        {"1-10", 4, {3, 1, 2, 3}, 2}, // the range runs past the slots
         {"1-4", 4, {3, 1, 2, 3}, 2},
         {"2-2", 8, {1, 2}, 3},
-        {"5-3,9", 8, {0, 5}, 2},        // a falling range ends the list
+        {"5-3,9", 8, {0, 5}, 2}, // a falling range ends the list
         {"-2-1", 8, {4, -2, -1, 0, 1}, 4},
-        {"1-3,7", 0, {4}, 5},           // count only
+        {"1-3,7", 0, {4}, 5}, // count only
         {"1-3", 1, {0}, 0},
     };
     for (const list_case &c : cases) {
@@ -160,10 +157,9 @@ TEST(parse_size_with_suffix, binary_multiples)
         size_t consumed;
     };
     const size_case cases[] = {
-        {"4k", 4096, 2},          {"4K", 4096, 2},         {"2M", 2u << 20, 2},
-        {"1g", 1u << 30, 2},      {"3T", 3ull << 40, 2},   {"1P", 1ull << 50, 2},
-        {"1e", 1ull << 60, 2},    {"16E", 0, 3},           {"0x10m", 16u << 20, 5},
-        {"12", 12, 2},            {"12b", 12, 2},          {"k", 0, 1},
+        {"4k", 4096, 2},         {"4K", 4096, 2},       {"2M", 2u << 20, 2},   {"1g", 1u << 30, 2},
+        {"3T", 3ull << 40, 2},   {"1P", 1ull << 50, 2}, {"1e", 1ull << 60, 2}, {"16E", 0, 3},
+        {"0x10m", 16u << 20, 5}, {"12", 12, 2},         {"12b", 12, 2},        {"k", 0, 1},
     };
     for (const size_case &c : cases) {
         SCOPED_TRACE(c.text);

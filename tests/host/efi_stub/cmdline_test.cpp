@@ -48,7 +48,10 @@ protected:
     }
 };
 
-std::u16string ascii(const std::string &text) { return std::u16string(text.begin(), text.end()); }
+std::u16string ascii(const std::string &text)
+{
+    return std::u16string(text.begin(), text.end());
+}
 
 TEST_F(cmdline_test, no_options_give_an_empty_line)
 {
@@ -109,7 +112,8 @@ TEST_F(cmdline_test, length_limit)
 
     EXPECT_EQ(convert(ascii(std::string(1024, 'a'))), "");
     EXPECT_EQ(size, 1u);
-    EXPECT_EQ(fw.output_utf8(), "EFI stub: ERROR: Command line is too long: truncated to 0 bytes\r\n");
+    EXPECT_EQ(fw.output_utf8(),
+              "EFI stub: ERROR: Command line is too long: truncated to 0 bytes\r\n");
 
     // A two-byte character that would end at byte 1024.
     EXPECT_EQ(convert(ascii(std::string(1022, 'a')) + u"\u00e9"), "");

@@ -8,7 +8,10 @@ namespace {
 
 class console_test : public stub_test {};
 
-std::u16string units(std::initializer_list<char16_t> list) { return std::u16string(list); }
+std::u16string units(std::initializer_list<char16_t> list)
+{
+    return std::u16string(list);
+}
 
 TEST_F(console_test, levels_print_below_the_threshold)
 {
@@ -22,8 +25,14 @@ TEST_F(console_test, levels_print_below_the_threshold)
         {LOG_WARNING "WARNING: w\n", "WARNING: w\r\n", false, true, true},
         {LOG_INFO "i\n", "i\r\n", false, true, true},
         {LOG_DEBUG "DEBUG: d\n", "DEBUG: d\r\n", false, false, true},
-        {"\001" "5" "five", "five", false, true, true},
-        {"\001" "0" "zero", "zero", true, true, true},
+        {"\001"
+         "5"
+         "five",
+         "five", false, true, true},
+        {"\001"
+         "0"
+         "zero",
+         "zero", true, true, true},
     };
     for (const level_case &c : cases) {
         for (int threshold : {4, 7, 10}) {
@@ -65,12 +74,15 @@ TEST_F(console_test, messages_without_a_level)
     EXPECT_EQ(fw.output_utf8(), "cont");
 
     fw.clear_output();
-    EXPECT_EQ(log_message("\001" "9rest"), 6);
+    EXPECT_EQ(log_message("\001"
+                          "9rest"),
+              6);
     EXPECT_EQ(fw.output, units({0x0001, '9', 'r', 'e', 's', 't'}));
 
     fw.clear_output();
     log_threshold = 10;
-    log_message("\001" "8x"); // no pair: no level, no prefix
+    log_message("\001"
+                "8x"); // no pair: no level, no prefix
     EXPECT_EQ(fw.output, units({0x0001, '8', 'x'}));
 
     fw.clear_output();
@@ -104,13 +116,13 @@ TEST_F(console_test, utf8_decoding)
         {"\xe2\x82\xac", units({0x20ac})},
         {"\xf0\x9f\x98\x80", units({0xd83d, 0xde00})},
         {"\xf4\x8f\xbf\xbf", units({0xdbff, 0xdfff})},
-        {"\xc0\x80", units({0x00c0, 0x0080})},                  // overlong
+        {"\xc0\x80", units({0x00c0, 0x0080})},                 // overlong
         {"\xe0\x80\xaf", units({0x00e0, 0x0080, 0x00af})},     // overlong
         {"\xed\xa0\x80", units({0x00ed, 0x00a0, 0x0080})},     // surrogate
         {"\xf4\x90\x80\x80", units({0xf4, 0x90, 0x80, 0x80})}, // above U+10FFFF
-        {"\xc3", units({0x00c3})},                              // lead byte before the NUL
+        {"\xc3", units({0x00c3})},                             // lead byte before the NUL
         {"\xe2\x82", units({0x00e2, 0x0082})},
-        {"\x80z", units({0x0080, 'z'})},                        // stray continuation
+        {"\x80z", units({0x0080, 'z'})}, // stray continuation
         {"\xf8\xff", units({0x00f8, 0x00ff})},
         {"\xc3(", units({0x00c3, '('})},
     };

@@ -35,10 +35,12 @@ TEST_F(cpu_state_test, OnlyVmsaFiveToSevenPasses)
             fw.free_pool(cpu_state);
             cpu_state = nullptr;
         } else {
-            EXPECT_EQ(fw.configuration_table(CPU_STATE_TABLE_GUID), nullptr) << "the table is removed again";
+            EXPECT_EQ(fw.configuration_table(CPU_STATE_TABLE_GUID), nullptr)
+                << "the table is removed again";
             EXPECT_EQ(cpu_state, nullptr);
-            EXPECT_NE(fw.output_utf8().find("ERROR: This LPAE kernel is not supported by your CPU\r\n"),
-                      std::string::npos);
+            EXPECT_NE(
+                fw.output_utf8().find("ERROR: This LPAE kernel is not supported by your CPU\r\n"),
+                std::string::npos);
         }
         fw.clear_output();
     }
@@ -52,10 +54,14 @@ TEST_F(cpu_state_test, ReportsAndRecordsModeAndControlRegister)
         uint32_t recorded_control;
     };
     const mode_case cases[] = {
-        {0x600001da, 0x00c50878, 0x30c51835, "EFI stub: Entering in HYP mode with MMU enabled\r\n", 0x30c51835},
-        {0x600001da, 0x00c50879, 0x30c51834, "EFI stub: Entering in HYP mode with MMU disabled\r\n", 0x30c51834},
-        {0x600001d3, 0x00c50879, 0, "EFI stub: Entering in SVC mode with MMU enabled\r\n", 0x00c50879},
-        {0x600001df, 0x00c50878, 0xffffffff, "EFI stub: Entering in SVC mode with MMU disabled\r\n", 0x00c50878},
+        {0x600001da, 0x00c50878, 0x30c51835, "EFI stub: Entering in HYP mode with MMU enabled\r\n",
+         0x30c51835},
+        {0x600001da, 0x00c50879, 0x30c51834, "EFI stub: Entering in HYP mode with MMU disabled\r\n",
+         0x30c51834},
+        {0x600001d3, 0x00c50879, 0, "EFI stub: Entering in SVC mode with MMU enabled\r\n",
+         0x00c50879},
+        {0x600001df, 0x00c50878, 0xffffffff, "EFI stub: Entering in SVC mode with MMU disabled\r\n",
+         0x00c50878},
     };
     for (const mode_case &c : cases) {
         fake_cpu.cpsr = c.cpsr;
@@ -94,7 +100,8 @@ TEST_F(cpu_state_test, RefusedProcessorRemovesTheTableBeforeFreeingTheRecord)
     EXPECT_EQ(check_cpu_and_record_state(), EFI_UNSUPPORTED);
     std::vector<fake_service> releases;
     for (const fake_call &call : fw.calls)
-        if (call.service == fake_service::install_configuration_table || call.service == fake_service::free_pool)
+        if (call.service == fake_service::install_configuration_table ||
+            call.service == fake_service::free_pool)
             releases.push_back(call.service);
     EXPECT_EQ(releases, (std::vector<fake_service>{fake_service::install_configuration_table,
                                                    fake_service::install_configuration_table,
@@ -112,7 +119,8 @@ TEST_F(cpu_state_test, FailingServicesCleanUp)
     fw.clear_output();
     fw.fail(fake_service::install_configuration_table, EFI_INVALID_PARAMETER);
     EXPECT_EQ(check_cpu_and_record_state(), EFI_INVALID_PARAMETER);
-    EXPECT_NE(fw.output_utf8().find("ERROR: install_configuration_table() failed\r\n"), std::string::npos);
+    EXPECT_NE(fw.output_utf8().find("ERROR: install_configuration_table() failed\r\n"),
+              std::string::npos);
     EXPECT_EQ(cpu_state, nullptr) << "the record was freed";
 }
 

@@ -12,7 +12,10 @@ const CHAR16 DTB_PREFIX[] = u"dtb=";
 const uint32_t NO_LIMIT = 0xffffffff;
 const uint32_t UNTOUCHED = 0xdeadbeef;
 
-std::vector<uint8_t> bytes_of(const std::string &text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> bytes_of(const std::string &text)
+{
+    return {text.begin(), text.end()};
+}
 
 class dtb_files : public stub_test {
 protected:
@@ -183,30 +186,32 @@ TEST_F(dtb_files, FailuresReleaseEverythingAndLeaveTheOutsAlone)
         const char *message;
         EFI_STATUS status;
     } const cases[] = {
-        {"second file cannot be opened", [](fake_firmware &, fake_file_system &fs) {
-             fs.unopenable.insert(u"b");
-         }, "ERROR: Failed to open file: b", EFI_NOT_FOUND},
-        {"file info", [](fake_firmware &, fake_file_system &fs) {
-             fs.get_info_status = EFI_DEVICE_ERROR;
-         }, "ERROR: Failed to get file info", EFI_DEVICE_ERROR},
-        {"pages for the second file", [](fake_firmware &fw, fake_file_system &) {
+        {"second file cannot be opened",
+         [](fake_firmware &, fake_file_system &fs) { fs.unopenable.insert(u"b"); },
+         "ERROR: Failed to open file: b", EFI_NOT_FOUND},
+        {"file info",
+         [](fake_firmware &, fake_file_system &fs) { fs.get_info_status = EFI_DEVICE_ERROR; },
+         "ERROR: Failed to get file info", EFI_DEVICE_ERROR},
+        {"pages for the second file",
+         [](fake_firmware &fw, fake_file_system &) {
              fw.fail(fake_service::allocate_pages, EFI_OUT_OF_RESOURCES, 1);
-         }, "ERROR: Failed to allocate memory for files", EFI_OUT_OF_RESOURCES},
-        {"read fails", [](fake_firmware &, fake_file_system &fs) {
-             fs.read_status = EFI_DEVICE_ERROR;
-         }, "ERROR: Failed to read file", EFI_DEVICE_ERROR},
-        {"file shorter than its size: a read of no bytes", [](fake_firmware &, fake_file_system &fs) {
-             fs.reported_size[u"b"] = 7000;
-         }, "ERROR: Failed to read file", EFI_LOAD_ERROR},
-        {"a Read claims more than it was asked for", [](fake_firmware &, fake_file_system &fs) {
-             fs.read_overclaim = 1;
-         }, "ERROR: Failed to read file", EFI_LOAD_ERROR},
-        {"file of 4 GiB", [](fake_firmware &, fake_file_system &fs) {
-             fs.reported_size[u"b"] = 0x100000000ull;
-         }, "ERROR: Failed to allocate memory for files", EFI_OUT_OF_RESOURCES},
-        {"total beyond 32 bits", [](fake_firmware &, fake_file_system &fs) {
-             fs.reported_size[u"b"] = 0xfffff000ull;
-         }, "ERROR: Failed to allocate memory for files", EFI_OUT_OF_RESOURCES},
+         },
+         "ERROR: Failed to allocate memory for files", EFI_OUT_OF_RESOURCES},
+        {"read fails",
+         [](fake_firmware &, fake_file_system &fs) { fs.read_status = EFI_DEVICE_ERROR; },
+         "ERROR: Failed to read file", EFI_DEVICE_ERROR},
+        {"file shorter than its size: a read of no bytes",
+         [](fake_firmware &, fake_file_system &fs) { fs.reported_size[u"b"] = 7000; },
+         "ERROR: Failed to read file", EFI_LOAD_ERROR},
+        {"a Read claims more than it was asked for",
+         [](fake_firmware &, fake_file_system &fs) { fs.read_overclaim = 1; },
+         "ERROR: Failed to read file", EFI_LOAD_ERROR},
+        {"file of 4 GiB",
+         [](fake_firmware &, fake_file_system &fs) { fs.reported_size[u"b"] = 0x100000000ull; },
+         "ERROR: Failed to allocate memory for files", EFI_OUT_OF_RESOURCES},
+        {"total beyond 32 bits",
+         [](fake_firmware &, fake_file_system &fs) { fs.reported_size[u"b"] = 0xfffff000ull; },
+         "ERROR: Failed to allocate memory for files", EFI_OUT_OF_RESOURCES},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -18,7 +18,10 @@ std::ostream &operator<<(std::ostream &out, const fb_request_record &r)
 
 namespace {
 
-fb_request_record mode(uint32_t n) { return {FB_REQUEST_MODE, {n}, 0, 0, 0}; }
+fb_request_record mode(uint32_t n)
+{
+    return {FB_REQUEST_MODE, {n}, 0, 0, 0};
+}
 fb_request_record resolution(uint32_t w, uint32_t h, int32_t format, uint8_t depth)
 {
     return {FB_REQUEST_RESOLUTION, {w}, h, format, depth};

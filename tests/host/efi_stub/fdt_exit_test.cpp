@@ -83,8 +83,7 @@ protected:
     void *new_tree() const { return (void *)(uintptr_t)tree; }
 
     EFI_STATUS install(const char *cmdline = "console=ttyAMA0", const void *source = nullptr,
-                       uint32_t source_size = 0, uint64_t initrd_addr = 0,
-                       uint64_t initrd_size = 0)
+                       uint32_t source_size = 0, uint64_t initrd_addr = 0, uint64_t initrd_size = 0)
     {
         return install_tree_and_exit(IMAGE, &tree, initrd_addr, initrd_size, cmdline, source,
                                      source_size);
@@ -140,8 +139,7 @@ TEST_F(fdt_exit, empty_tree_with_chosen_properties_and_the_final_map)
     EXPECT_EQ(prop(t, "/", "#size-cells"), be32(2));
     const char bootargs[] = "console=ttyAMA0";
     EXPECT_EQ(prop(t, "/chosen", "bootargs"), bytes(bootargs, bootargs + sizeof bootargs));
-    EXPECT_EQ(prop(t, "/chosen", "dravo,uefi-system-table"),
-              be64((uintptr_t)fw.system_table()));
+    EXPECT_EQ(prop(t, "/chosen", "dravo,uefi-system-table"), be64((uintptr_t)fw.system_table()));
     EXPECT_EQ(prop(t, "/chosen", "dravo,uefi-mmap-start"), be64((uintptr_t)final_map()));
     EXPECT_EQ(prop(t, "/chosen", "dravo,uefi-mmap-size"),
               be32(uint32_t(fw.memory.regions().size() * 48)));
@@ -213,7 +211,8 @@ TEST_F(fdt_exit, tree_failures_release_the_tree_and_the_first_map)
          "EFI stub: ERROR: Device Tree header not valid!\r\n" + construct},
         {"reservation map without its end", unterminated.data(), (uint32_t)unterminated.size(),
          "EFI stub: ERROR: Device Tree header not valid!\r\n" + construct},
-        {"truncated before its damage", negative_length.data(), (uint32_t)negative_length.size() - 1,
+        {"truncated before its damage", negative_length.data(),
+         (uint32_t)negative_length.size() - 1,
          "EFI stub: ERROR: Truncated device tree! foo!\r\n" + construct},
     };
     for (const tree_case &c : cases) {
@@ -250,7 +249,8 @@ TEST_F(fdt_exit, failures_release_the_tree_before_the_first_map)
             ASSERT_EQ(releases.size(), 2u);
             release_final_map();
         }
-        EXPECT_EQ(releases, (std::vector<fake_service>{fake_service::free_pages, fake_service::free_pool}));
+        EXPECT_EQ(releases,
+                  (std::vector<fake_service>{fake_service::free_pages, fake_service::free_pool}));
     }
 }
 
@@ -264,8 +264,9 @@ TEST_F(fdt_exit, failures_before_the_tree)
     fw.fail(fake_service::allocate_pages, EFI_OUT_OF_RESOURCES);
     tree = 0x77;
     EXPECT_EQ(install(), EFI_LOAD_ERROR);
-    EXPECT_EQ(fw.output_utf8(), "EFI stub: Exiting boot services...\r\n"
-                                "EFI stub: ERROR: Unable to allocate memory for new device tree.\r\n");
+    EXPECT_EQ(fw.output_utf8(),
+              "EFI stub: Exiting boot services...\r\n"
+              "EFI stub: ERROR: Unable to allocate memory for new device tree.\r\n");
     EXPECT_EQ(tree, 0x77u);
     EXPECT_TRUE(fw.pool_blocks().empty());
 }
@@ -345,12 +346,13 @@ TEST_P(fdt_exit_vamap, virtual_map_choices)
     EXPECT_EQ(fw.output_utf8(), "EFI stub: Exiting boot services...\r\n") << "nothing printed";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    cases, fdt_exit_vamap,
-    ::testing::Values(vamap_case{"novamap", 1, 0, false, 0, RUNTIME_CODE},
-                      vamap_case{"flat", 0, 1, false, 1, RUNTIME_CODE},
-                      vamap_case{"call_fails", 0, 0, true, 0, 0}),
-    [](const ::testing::TestParamInfo<vamap_case> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(cases, fdt_exit_vamap,
+                         ::testing::Values(vamap_case{"novamap", 1, 0, false, 0, RUNTIME_CODE},
+                                           vamap_case{"flat", 0, 1, false, 1, RUNTIME_CODE},
+                                           vamap_case{"call_fails", 0, 0, true, 0, 0}),
+                         [](const ::testing::TestParamInfo<vamap_case> &info) {
+                             return std::string(info.param.name);
+                         });
 
 // Grows the map by many runtime regions when the tree's pages are taken,
 // after the first map was fetched.
@@ -360,8 +362,8 @@ EFI_STATUS EFIAPI allocate_pages_and_grow(EFI_ALLOCATE_TYPE type, EFI_MEMORY_TYP
     fake_memory &memory_model = fake_firmware::current().memory;
     std::vector<fake_region> regions = memory_model.regions();
     for (uint64_t i = 0; i < 40; i++)
-        regions.push_back({EfiRuntimeServicesData, 0x38000000 + i * 0x10000, 1,
-                           EFI_MEMORY_RUNTIME});
+        regions.push_back(
+            {EfiRuntimeServicesData, 0x38000000 + i * 0x10000, 1, EFI_MEMORY_RUNTIME});
     memory_model.set_map(regions);
     return memory_model.allocate_pages(type, memory_type, pages, memory);
 }
@@ -422,8 +424,9 @@ TEST_F(fdt_exit, config_table_tree)
         fw.install_configuration_table(&EFI_DTB_TABLE_GUID, damaged->data());
         EXPECT_EQ(tree_from_config_table(&size), nullptr);
         EXPECT_EQ(size, 5u);
-        EXPECT_EQ(fw.output_utf8(),
-                  "EFI stub: ERROR: Invalid header detected on UEFI supplied FDT, ignoring ...\r\n");
+        EXPECT_EQ(
+            fw.output_utf8(),
+            "EFI stub: ERROR: Invalid header detected on UEFI supplied FDT, ignoring ...\r\n");
     }
 
     bytes good = source_tree();

@@ -29,7 +29,11 @@ size_t whole_characters_within(const std::string &text, size_t limit)
     size_t i = 0;
     while (i < text.size()) {
         uint8_t lead = (uint8_t)text[i];
-        size_t length = lead < 0x80 ? 1 : lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 1;
+        size_t length = lead < 0x80    ? 1
+                        : lead >= 0xf0 ? 4
+                        : lead >= 0xe0 ? 3
+                        : lead >= 0xc0 ? 2
+                                       : 1;
         if (i + length > limit)
             break;
         i += length;
@@ -150,7 +154,8 @@ TEST(format_string, cases_at_every_buffer_size)
                 ASSERT_EQ(buffer[i], '~') << "byte stored past the size at " << i;
             if (size == 0)
                 continue;
-            size_t kept = whole_characters_within(expected, size > expected.size() ? expected.size() : size - 1);
+            size_t kept = whole_characters_within(expected, size > expected.size() ? expected.size()
+                                                                                   : size - 1);
             ASSERT_EQ(std::string(buffer.data(), kept), expected.substr(0, kept));
             ASSERT_EQ(buffer[kept], 0);
         }
@@ -188,7 +193,8 @@ TEST(format_string, huge_widths_are_counted_not_stored)
     char buffer[16];
     EXPECT_EQ(format_string(buffer, sizeof buffer, "%2147483647d", 1), 0x7fffffff);
     EXPECT_EQ(std::string(buffer), std::string(15, ' '));
-    EXPECT_EQ(format_string(buffer, sizeof buffer, "%*d%*dX", 0x7fffffff, 1, 0x7fffffff, 1), 0x7fffffff);
+    EXPECT_EQ(format_string(buffer, sizeof buffer, "%*d%*dX", 0x7fffffff, 1, 0x7fffffff, 1),
+              0x7fffffff);
     EXPECT_EQ(std::string(buffer), std::string(15, ' '));
 }
 
@@ -209,8 +215,18 @@ TEST(format_string, decimal_helpers)
 // every group carry.
 TEST(format_string, decimal_agrees_with_the_c_library)
 {
-    std::vector<uint64_t> values = {1, 9, 10, 9999, 10000, 65535, 65536, 99999999, 4294967295ull,
-                                    281474976710655ull, 281474976710656ull, ~0ull - 1};
+    std::vector<uint64_t> values = {1,
+                                    9,
+                                    10,
+                                    9999,
+                                    10000,
+                                    65535,
+                                    65536,
+                                    99999999,
+                                    4294967295ull,
+                                    281474976710655ull,
+                                    281474976710656ull,
+                                    ~0ull - 1};
     uint64_t x = 0x9e3779b97f4a7c15ull;
     for (int i = 0; i < 2000; i++) {
         x ^= x << 13;

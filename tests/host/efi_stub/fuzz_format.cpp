@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t length)
     text[units] = 0;
 
     std::unique_ptr<char[]> buffer(new char[size ? size : 1]);
-    int32_t result = format_with_arguments(size ? buffer.get() : nullptr, size, format.c_str(), text.get());
+    int32_t result = format_with_arguments(size ? buffer.get() : nullptr, size, format.c_str(),
+                                           text.get());
     if (result < 0)
         abort();
     if (size == 0)
@@ -75,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t length)
     if (result > 0x10000)
         return 0; // huge widths: the roomy copy would only cost time
     std::unique_ptr<char[]> roomy(new char[(size_t)result + 1]);
-    if (format_with_arguments(roomy.get(), (uint32_t)result + 1, format.c_str(), text.get()) != result)
+    if (format_with_arguments(roomy.get(), (uint32_t)result + 1, format.c_str(), text.get()) !=
+        result)
         abort();
     // A prefix, unless the roomy output holds a NUL byte (%c of 0) earlier.
     if (strnlen(roomy.get(), (size_t)result) == (size_t)result &&

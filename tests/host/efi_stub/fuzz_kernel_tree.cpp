@@ -8,7 +8,8 @@
 // reads it. A tree that is built must pass the structure check, have
 // "/chosen", and pass libfdt's full check whenever its source did.
 //
-// Run by hand: tests/host/common/run_tree_fuzz.sh build/host/tests/host/efi_stub/fuzz_kernel_tree . WORKDIR 60 kernel-tree
+// Run by hand: tests/host/common/run_tree_fuzz.sh build/host/tests/host/efi_stub/fuzz_kernel_tree .
+// WORKDIR 60 kernel-tree
 #include <libfdt.h>
 #include <stddef.h>
 #include <stdint.h>

@@ -66,7 +66,8 @@ void check_clean(const fake_firmware &fw)
 
 // The walk over a map it is given: the runtime copies go to an exact-size
 // buffer of capacity_slots strides (when that is a sane size).
-void walk(EFI_MEMORY_DESCRIPTOR *map, uint32_t map_size, uint32_t desc_size, unsigned capacity_slots)
+void walk(EFI_MEMORY_DESCRIPTOR *map, uint32_t map_size, uint32_t desc_size,
+          unsigned capacity_slots)
 {
     const uint64_t capacity = uint64_t(capacity_slots) * desc_size;
     if (capacity > (1u << 20))
@@ -103,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t length)
     uint32_t map_size = 0, fetched_desc_size = 0, desc_ver = 0, key = 0, buff_size = 0;
     const map_request request = {&map, &map_size, &fetched_desc_size, &desc_ver, &key, &buff_size};
     if (fetch_memory_map(&request) == EFI_SUCCESS) {
-        if (buff_size < map_size || buff_size - map_size < MEMORY_MAP_SPARE_SLOTS * uint64_t(fetched_desc_size))
+        if (buff_size < map_size ||
+            buff_size - map_size < MEMORY_MAP_SPARE_SLOTS * uint64_t(fetched_desc_size))
             abort();
         walk(map, map_size, fetched_desc_size, flags >> 4);
         fw.free_pool(map);
@@ -112,8 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t length)
 
     // The walk alone, over the raw bytes with the raw stride.
     std::vector<uint8_t> raw(map_bytes, map_bytes + map_length);
-    walk((EFI_MEMORY_DESCRIPTOR *)(raw.empty() ? nullptr : raw.data()), uint32_t(map_length), desc_size,
-         flags >> 4);
+    walk((EFI_MEMORY_DESCRIPTOR *)(raw.empty() ? nullptr : raw.data()), uint32_t(map_length),
+         desc_size, flags >> 4);
 
     novamap = 0;
     flat_runtime_mapping = 0;

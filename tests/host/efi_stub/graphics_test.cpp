@@ -199,9 +199,11 @@ TEST_F(graphics, FailuresOfTheFirmwareServices)
     screens.add_output({{640, 480}}, 0);
     display_info info = {};
     fw.fail(fake_service::allocate_pool, EFI_OUT_OF_RESOURCES);
-    EXPECT_EQ(setup_framebuffer(&info, &EFI_GRAPHICS_OUTPUT_PROTOCOL_GUID, 8), EFI_OUT_OF_RESOURCES);
+    EXPECT_EQ(setup_framebuffer(&info, &EFI_GRAPHICS_OUTPUT_PROTOCOL_GUID, 8),
+              EFI_OUT_OF_RESOURCES);
     fw.fail(fake_service::locate_handle, EFI_BUFFER_TOO_SMALL);
-    EXPECT_EQ(setup_framebuffer(&info, &EFI_GRAPHICS_OUTPUT_PROTOCOL_GUID, 8), EFI_BUFFER_TOO_SMALL);
+    EXPECT_EQ(setup_framebuffer(&info, &EFI_GRAPHICS_OUTPUT_PROTOCOL_GUID, 8),
+              EFI_BUFFER_TOO_SMALL);
     EXPECT_EQ(info.display_type, 0) << "nothing filled";
     EXPECT_EQ(fw.output_utf8(), "");
 }
@@ -235,8 +237,8 @@ TEST_F(graphics, FailedProtocolLookupPassesTheOutputOver)
 
 // A LocateHandle that fills the buffer but reports two handles more than
 // it holds.
-EFI_STATUS(EFIAPI *real_locate_handle)(EFI_LOCATE_SEARCH_TYPE, const EFI_GUID *, void *, UINTN *,
-                                       EFI_HANDLE *) = nullptr;
+EFI_STATUS(EFIAPI *real_locate_handle)
+(EFI_LOCATE_SEARCH_TYPE, const EFI_GUID *, void *, UINTN *, EFI_HANDLE *) = nullptr;
 EFI_STATUS EFIAPI overreporting_locate_handle(EFI_LOCATE_SEARCH_TYPE type, const EFI_GUID *guid,
                                               void *key, UINTN *size, EFI_HANDLE *buffer)
 {
@@ -256,7 +258,8 @@ TEST_F(graphics, HandleCountBeyondTheBufferIsNotTrusted)
     ASSERT_EQ(status, EFI_SUCCESS);
     EXPECT_EQ(record->fb_width, 800);
     for (const fake_call &call : fw.calls_of(fake_service::handle_protocol))
-        EXPECT_EQ(call.args[0], (uint64_t)(uintptr_t)output.handle) << "only handles from the buffer";
+        EXPECT_EQ(call.args[0], (uint64_t)(uintptr_t)output.handle)
+            << "only handles from the buffer";
 }
 
 fb_request_record request(uint32_t kind, uint32_t mode_or_width, uint32_t height = 0,
@@ -299,11 +302,11 @@ protected:
 };
 
 const std::vector<fake_mode> MODES = {
-    {640, 480},                                                 // 0
-    {800, 600, PixelRedGreenBlueReserved8BitPerColor},          // 1
-    {1024, 768, PixelBltOnly},                                  // 2
-    {1024, 768, PixelBitMask, RGB24_MASKS},                     // 3
-    {1024, 768},                                                // 4
+    {640, 480},                                                       // 0
+    {800, 600, PixelRedGreenBlueReserved8BitPerColor},                // 1
+    {1024, 768, PixelBltOnly},                                        // 2
+    {1024, 768, PixelBitMask, RGB24_MASKS},                           // 3
+    {1024, 768},                                                      // 4
     {1280, 1024, PixelBlueGreenRedReserved8BitPerColor, {}, 0, true}, // 5: query fails
 };
 
@@ -375,22 +378,21 @@ TEST_F(graphics_request, SetModeFailureKeepsTheCurrentMode)
     EXPECT_EQ(record->fb_width, 640);
 }
 
-const char LISTING[] =
-    "Available graphics modes are 0-5\r\n"
-    "  * = current mode\r\n"
-    "  - = unusable mode\r\n"
-    "Mode   0   : Resolution 640x480-bgr\r\n"
-    "Mode   1 * : Resolution 800x600-rgb\r\n"
-    "Mode   2  -: Resolution 1024x768-blt\r\n"
-    "Mode   3   : Resolution 1024x768-24\r\n"
-    "Mode   4   : Resolution 1024x768-bgr\r\n"
-    "\r\nPress any key to continue (or wait 10 seconds)\r\n";
+const char LISTING[] = "Available graphics modes are 0-5\r\n"
+                       "  * = current mode\r\n"
+                       "  - = unusable mode\r\n"
+                       "Mode   0   : Resolution 640x480-bgr\r\n"
+                       "Mode   1 * : Resolution 800x600-rgb\r\n"
+                       "Mode   2  -: Resolution 1024x768-blt\r\n"
+                       "Mode   3   : Resolution 1024x768-24\r\n"
+                       "Mode   4   : Resolution 1024x768-bgr\r\n"
+                       "\r\nPress any key to continue (or wait 10 seconds)\r\n";
 
 TEST_F(graphics, ListingWaitsForAKeyAndKeepsTheMode)
 {
     fake_output &output = screens.add_output(MODES, 1);
     fb_request = request(FB_REQUEST_LIST, 0);
-    log_threshold = 4; // plain lines print whatever the threshold
+    log_threshold = 4;               // plain lines print whatever the threshold
     fw.press_key(0, u'x', 20000000); // 2 s
     set_up_graphics();
     EXPECT_EQ(status, EFI_SUCCESS);

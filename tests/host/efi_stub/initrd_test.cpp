@@ -10,7 +10,8 @@ namespace {
 
 const uint32_t UNTOUCHED = 0xdeadbeef;
 const uint32_t HARD_LIMIT = 0x47ffffff;
-const char LOADED_LINE[] = "EFI stub: Loaded initrd from DRAVO_EFI_INITRD_MEDIA_GUID device path\r\n";
+const char LOADED_LINE[] =
+    "EFI stub: Loaded initrd from DRAVO_EFI_INITRD_MEDIA_GUID device path\r\n";
 
 // The vendor media node of the initial RAM disk and the end node, written
 // out byte by byte.
@@ -35,7 +36,10 @@ protected:
         return driver;
     }
 
-    EFI_STATUS load() { return load_initrd_from_media_path(&image, &addr, &size, 0xffffffff, HARD_LIMIT); }
+    EFI_STATUS load()
+    {
+        return load_initrd_from_media_path(&image, &addr, &size, 0xffffffff, HARD_LIMIT);
+    }
 
     void TearDown() override
     {
@@ -176,11 +180,12 @@ TEST_F(initrd, FirmwareFailures)
         EFI_STATUS forced, expected;
         bool no_initrd;
     } const cases[] = {
-        {"no pages below the limit", fake_service::allocate_pages, EFI_NOT_FOUND, EFI_SUCCESS, true},
+        {"no pages below the limit", fake_service::allocate_pages, EFI_NOT_FOUND, EFI_SUCCESS,
+         true},
         {"pages refused otherwise", fake_service::allocate_pages, EFI_OUT_OF_RESOURCES,
          EFI_OUT_OF_RESOURCES, false},
-        {"LocateDevicePath fails otherwise", fake_service::locate_device_path, EFI_INVALID_PARAMETER,
-         EFI_INVALID_PARAMETER, false},
+        {"LocateDevicePath fails otherwise", fake_service::locate_device_path,
+         EFI_INVALID_PARAMETER, EFI_INVALID_PARAMETER, false},
         {"HandleProtocol finds nothing", fake_service::handle_protocol, EFI_NOT_FOUND, EFI_SUCCESS,
          true},
         {"HandleProtocol fails otherwise", fake_service::handle_protocol, EFI_UNSUPPORTED,

@@ -45,7 +45,9 @@ TEST(split_next_argument, quotes_and_equals)
         {"\"", {{"", none}}},
         {"\"--\"", {{"--", none}}},
         {"x\xc3\xa0y", {{"x\xc3", none}, {"y", none}}},
-        {"a\xa0" "b\nc", {{"a", none}, {"b", none}, {"c", none}}},
+        {"a\xa0"
+         "b\nc",
+         {{"a", none}, {"b", none}, {"c", none}}},
     };
     for (const split_case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -61,11 +63,16 @@ TEST(option_list_contains, exact_items_only)
         int expected;
     };
     const list_case cases[] = {
-        {"novamap", "novamap", 1},   {"debug,novamap", "novamap", 1},
-        {"novamap,debug", "novamap", 1}, {"novamapx", "novamap", 0},
-        {"NOVAMAP", "novamap", 0},   {"xnovamap", "novamap", 0},
-        {"", "novamap", 0},          {",,", "novamap", 0},
-        {"a,,b", "", 0},             {"nova", "novamap", 0},
+        {"novamap", "novamap", 1},
+        {"debug,novamap", "novamap", 1},
+        {"novamap,debug", "novamap", 1},
+        {"novamapx", "novamap", 0},
+        {"NOVAMAP", "novamap", 0},
+        {"xnovamap", "novamap", 0},
+        {"", "novamap", 0},
+        {",,", "novamap", 0},
+        {"a,,b", "", 0},
+        {"nova", "novamap", 0},
     };
     for (const list_case &c : cases)
         EXPECT_EQ(option_list_contains(c.list, c.word), c.expected) << c.list << " / " << c.word;
@@ -90,7 +97,8 @@ std::ostream &operator<<(std::ostream &out, const stub_flags &f)
 
 stub_flags current_flags()
 {
-    return {log_threshold, nokaslr, noinitrd, nochunk, novamap, disable_early_pci_dma, spare_option_flag};
+    return {log_threshold,         nokaslr,          noinitrd, nochunk, novamap,
+            disable_early_pci_dma, spare_option_flag};
 }
 
 stub_flags with(std::initializer_list<std::pair<const char *, int>> changes)
@@ -98,13 +106,20 @@ stub_flags with(std::initializer_list<std::pair<const char *, int>> changes)
     stub_flags f;
     for (auto &[name, value] : changes) {
         std::string n = name;
-        if (n == "threshold") f.log_threshold = value;
-        else if (n == "noinitrd") f.noinitrd = (uint8_t)value;
-        else if (n == "nochunk") f.nochunk = (uint8_t)value;
-        else if (n == "novamap") f.novamap = (uint8_t)value;
-        else if (n == "pci") f.disable_early_pci_dma = (uint8_t)value;
-        else if (n == "spare") f.spare_option_flag = (uint8_t)value;
-        else ADD_FAILURE() << "unknown flag " << n;
+        if (n == "threshold")
+            f.log_threshold = value;
+        else if (n == "noinitrd")
+            f.noinitrd = (uint8_t)value;
+        else if (n == "nochunk")
+            f.nochunk = (uint8_t)value;
+        else if (n == "novamap")
+            f.novamap = (uint8_t)value;
+        else if (n == "pci")
+            f.disable_early_pci_dma = (uint8_t)value;
+        else if (n == "spare")
+            f.spare_option_flag = (uint8_t)value;
+        else
+            ADD_FAILURE() << "unknown flag " << n;
     }
     return f;
 }

@@ -75,9 +75,8 @@ TEST_F(placement, kernel_base_rounds_down_within_0x3000_else_up)
                  "EFI stub: Free memory starts at 0x%x, setting kernel_base to 0x%x\r\n", alloc,
                  c.kernel_base);
         EXPECT_EQ(fw.output_utf8().find(line) != std::string::npos, c.info) << fw.output_utf8();
-        snprintf(line, sizeof line,
-                 "EFI stub: DEBUG: image addr == 0x%x, reserve_addr == 0x%x\r\n", kernel_dest,
-                 reserve_addr);
+        snprintf(line, sizeof line, "EFI stub: DEBUG: image addr == 0x%x, reserve_addr == 0x%x\r\n",
+                 kernel_dest, reserve_addr);
         EXPECT_NE(fw.output_utf8().find(line), std::string::npos) << fw.output_utf8();
 
         free_page_span(reserve_size, reserve_addr);

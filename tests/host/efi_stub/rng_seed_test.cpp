@@ -144,8 +144,7 @@ TEST_F(rng_seed, FailuresWipeTheNewRecordAndKeepTheEarlierTable)
         {"raw algorithm fails otherwise: no retry", EFI_DEVICE_ERROR, EFI_SUCCESS, false, 1,
          EFI_DEVICE_ERROR},
         {"both algorithms fail", EFI_UNSUPPORTED, EFI_NOT_READY, false, 2, EFI_NOT_READY},
-        {"the table cannot be installed", EFI_SUCCESS, EFI_SUCCESS, true, 1,
-         EFI_OUT_OF_RESOURCES},
+        {"the table cannot be installed", EFI_SUCCESS, EFI_SUCCESS, true, 1, EFI_OUT_OF_RESOURCES},
     };
     fake_rng rng(fw);
     for (bool with_earlier : {false, true}) {
@@ -165,7 +164,8 @@ TEST_F(rng_seed, FailuresWipeTheNewRecordAndKeepTheEarlierTable)
             EXPECT_EQ(rng.requests.size(), c.requests);
             ASSERT_EQ(freed_contents.size(), 1u);
             EXPECT_EQ(freed_contents[0], std::vector<uint8_t>(4 + 32 + (with_earlier ? 16 : 0), 0));
-            EXPECT_EQ(fw.output_utf8(), std::string(FAILED_LINE) + (with_earlier ? RETAIN_LINE : ""));
+            EXPECT_EQ(fw.output_utf8(),
+                      std::string(FAILED_LINE) + (with_earlier ? RETAIN_LINE : ""));
             EXPECT_EQ(fw.configuration_table(SEED_TABLE_GUID), earlier);
             if (earlier) {
                 EXPECT_EQ(earlier->seed_bytes[15], (uint8_t)(15 * 7 + 1));

@@ -45,19 +45,18 @@ protected:
     {
         copies.assign((capacity_slots + 1) * STRIDE, 0xee); // one guard slot
         build_runtime_map((EFI_MEMORY_DESCRIPTOR *)map.data(), (uint32_t)map.size(), STRIDE,
-                          (EFI_MEMORY_DESCRIPTOR *)copies.data(), &count,
-                          capacity_slots * STRIDE);
+                          (EFI_MEMORY_DESCRIPTOR *)copies.data(), &count, capacity_slots * STRIDE);
     }
 };
 
 TEST_F(runtime_map, packs_regions_upward_keeping_frame_offsets)
 {
     build({
-        {0x80000000, 3 * MiB / 4096, true},  // 2 MiB aligned, 3 MiB long
+        {0x80000000, 3 * MiB / 4096, true}, // 2 MiB aligned, 3 MiB long
         {0x90000000, 16, false},
-        {0x80405000, 3, true},               // 0x5000 into its 64 KiB frame
+        {0x80405000, 3, true},                // 0x5000 into its 64 KiB frame
         {0x80610000, 128 * KiB / 4096, true}, // 64 KiB aligned, not 2 MiB aligned
-        {0x80800000, 16, true},              // 2 MiB aligned but shorter than 2 MiB
+        {0x80800000, 16, true},               // 2 MiB aligned but shorter than 2 MiB
     });
     walk(8);
     ASSERT_EQ(count, 4u);

@@ -17,7 +17,8 @@ std::string release_text(const fake_call &call)
 {
     switch (call.service) {
     case fake_service::free_pool: return "FreePool " + hex(call.args[0]);
-    case fake_service::free_pages: return "FreePages " + hex(call.args[0]) + " " + std::to_string(call.args[1]);
+    case fake_service::free_pages:
+        return "FreePages " + hex(call.args[0]) + " " + std::to_string(call.args[1]);
     case fake_service::install_configuration_table:
         return std::string("InstallConfigurationTable ") +
                (guid_at(call.args[0]) == DISPLAY_INFO_TABLE_GUID ? "display" : "other") + " " +
@@ -28,7 +29,7 @@ std::string release_text(const fake_call &call)
 
 // What the firmware held when the entry printed its error line.
 struct holdings {
-    size_t calls_before = 0; // length of the call log at that moment
+    size_t calls_before = 0;                     // length of the call log at that moment
     std::map<std::string, std::string> releases; // per resource, its release calls
 };
 
@@ -87,10 +88,12 @@ protected:
     {
         const std::string line = command_line();
         for (const auto &block : fw.pool_blocks())
-            if (block.second.size == line.size() + 1 && memcmp(block.first, line.c_str(), line.size() + 1) == 0)
+            if (block.second.size == line.size() + 1 &&
+                memcmp(block.first, line.c_str(), line.size() + 1) == 0)
                 held.releases["cmdline"] = "FreePool " + hex((uintptr_t)block.first);
         if (void *record = fw.configuration_table(DISPLAY_INFO_TABLE_GUID))
-            held.releases["display"] = "InstallConfigurationTable display null|FreePool " + hex((uintptr_t)record);
+            held.releases["display"] = "InstallConfigurationTable display null|FreePool " +
+                                       hex((uintptr_t)record);
         const std::map<uint64_t, std::string> by_pages = {
             {8192, "kernel"},
             {pages_for_bytes(INITRD_BYTES), "initrd"},
@@ -99,7 +102,8 @@ protected:
         for (const fake_region &r : fw.memory.regions()) {
             auto owner = by_pages.find(r.pages);
             if (r.allocated && owner != by_pages.end())
-                held.releases[owner->second] = "FreePages " + hex(r.start) + " " + std::to_string(r.pages);
+                held.releases[owner->second] = "FreePages " + hex(r.start) + " " +
+                                               std::to_string(r.pages);
         }
     }
 };
@@ -113,9 +117,13 @@ struct exit_case {
     std::vector<std::string> owed; // latest first
 };
 
-void PrintTo(const exit_case &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const exit_case &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
-class stub_entry_exit : public stub_entry_failure, public ::testing::WithParamInterface<exit_case> {};
+class stub_entry_exit : public stub_entry_failure,
+                        public ::testing::WithParamInterface<exit_case> {};
 
 TEST_P(stub_entry_exit, ReleasesWhatItHoldsLatestFirstAndNothingElse)
 {
@@ -132,7 +140,8 @@ TEST_P(stub_entry_exit, ReleasesWhatItHoldsLatestFirstAndNothingElse)
     for (const std::string &resource : c.owed) {
         ASSERT_TRUE(held.releases.count(resource)) << resource << " was not held";
         std::string calls = held.releases[resource];
-        for (size_t bar; (bar = calls.find('|')) != std::string::npos; calls = calls.substr(bar + 1))
+        for (size_t bar; (bar = calls.find('|')) != std::string::npos;
+             calls = calls.substr(bar + 1))
             owed.push_back(calls.substr(0, bar));
         owed.push_back(calls);
     }

@@ -147,7 +147,8 @@ std::vector<std::string> stub_entry_test::leaks_after_hand_over()
                  memcmp(block.first, line.c_str(), line.size() + 1) == 0)
             owner = "command line";
         if (owner.empty() || owners[owner]++)
-            found.push_back("pool block of " + std::to_string(block.second.size) + " bytes at " + hex(at));
+            found.push_back("pool block of " + std::to_string(block.second.size) + " bytes at " +
+                            hex(at));
     }
 
     const uint64_t initrd_start = be64_property(tree, "dravo,initrd-start");
@@ -156,7 +157,8 @@ std::vector<std::string> stub_entry_test::leaks_after_hand_over()
         if (!r.allocated || kept_on_purpose.count(r.start))
             continue;
         std::string owner;
-        if (r.start == fake_reentry.kernel_dest - KERNEL_REGION_BELOW_DEST && r.pages == KERNEL_REGION_PAGES)
+        if (r.start == fake_reentry.kernel_dest - KERNEL_REGION_BELOW_DEST &&
+            r.pages == KERNEL_REGION_PAGES)
             owner = "kernel";
         else if (r.start == (uint64_t)(uintptr_t)tree && r.pages == NEW_TREE_PAGES)
             owner = "new tree";
@@ -185,7 +187,8 @@ std::vector<std::string> stub_entry_test::leaks_after_failure()
     for (const auto &block : fw.pool_blocks()) {
         const uint64_t at = (uint64_t)(uintptr_t)block.first;
         if (!tables.count(block.first) && !kept_on_purpose.count(at) && at != final_map)
-            found.push_back("pool block of " + std::to_string(block.second.size) + " bytes at " + hex(at));
+            found.push_back("pool block of " + std::to_string(block.second.size) + " bytes at " +
+                            hex(at));
     }
     for (const fake_region &r : fw.memory.regions())
         if (r.allocated && !kept_on_purpose.count(r.start))

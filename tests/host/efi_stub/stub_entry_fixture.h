@@ -25,7 +25,10 @@ inline const EFI_GUID MEMRESERVE_TABLE_GUID = {
 std::string hex(uint64_t value);
 // The GUID an argument of a recorded call points to; valid during the call
 // only when it lives on the caller's stack.
-inline const EFI_GUID &guid_at(uint64_t address) { return *(const EFI_GUID *)(uintptr_t)address; }
+inline const EFI_GUID &guid_at(uint64_t address)
+{
+    return *(const EFI_GUID *)(uintptr_t)address;
+}
 
 std::vector<uint8_t> small_tree(const char *marker, uint32_t total_size = 0);
 std::string marker_of(const void *tree);
@@ -34,7 +37,7 @@ size_t occurrences(const std::string &text, const std::string &what);
 class stub_entry_test : public stub_test {
 protected:
     // Sizes chosen so that each page span tells its owner by its length.
-    static constexpr uint32_t INITRD_BYTES = 10000;   // 3 pages
+    static constexpr uint32_t INITRD_BYTES = 10000;    // 3 pages
     static constexpr uint32_t BOARD_TREE_BYTES = 5000; // 2 pages
 
     fake_variables variables{fw};

@@ -13,9 +13,13 @@ struct planted_leak {
     bool exit_fails;
 };
 
-void PrintTo(const planted_leak &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const planted_leak &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
-class stub_entry_leak_check : public stub_entry_test, public ::testing::WithParamInterface<planted_leak> {};
+class stub_entry_leak_check : public stub_entry_test,
+                              public ::testing::WithParamInterface<planted_leak> {};
 
 TEST_P(stub_entry_leak_check, SeesASingleLeftover)
 {
@@ -44,7 +48,8 @@ TEST_P(stub_entry_leak_check, SeesASingleLeftover)
 INSTANTIATE_TEST_SUITE_P(Outcomes, stub_entry_leak_check,
                          ::testing::Values(planted_leak{"pool_block_after_hand_over", false, false},
                                            planted_leak{"page_after_hand_over", true, false},
-                                           planted_leak{"pool_block_after_failed_exit", false, true},
+                                           planted_leak{"pool_block_after_failed_exit", false,
+                                                        true},
                                            planted_leak{"page_after_failed_exit", true, true}),
                          [](const ::testing::TestParamInfo<planted_leak> &info) {
                              return std::string(info.param.name);

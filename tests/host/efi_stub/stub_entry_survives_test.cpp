@@ -19,11 +19,15 @@ struct survived_case {
     bool initrd_missing;
 };
 
-void PrintTo(const survived_case &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const survived_case &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 uint64_t refused_memreserve_record;
 
-class stub_entry_survives : public stub_entry_test, public ::testing::WithParamInterface<survived_case> {
+class stub_entry_survives : public stub_entry_test,
+                            public ::testing::WithParamInterface<survived_case> {
 protected:
     void SetUp() override
     {
@@ -46,7 +50,8 @@ TEST_P(stub_entry_survives, BootsOnWithoutWhatFailed)
         EXPECT_EQ(fw.configuration_table(*c.table_missing), nullptr);
     }
     const int chosen = fdt_path_offset(fake_reentry.tree, "/chosen");
-    EXPECT_EQ(fdt_getprop(fake_reentry.tree, chosen, "dravo,initrd-start", nullptr) == nullptr, c.initrd_missing);
+    EXPECT_EQ(fdt_getprop(fake_reentry.tree, chosen, "dravo,initrd-start", nullptr) == nullptr,
+              c.initrd_missing);
 
     // A record whose installation failed is not freed: it stays with the kernel.
     if (refused_memreserve_record) {
@@ -58,7 +63,8 @@ TEST_P(stub_entry_survives, BootsOnWithoutWhatFailed)
 // The GUID argument lives on the caller's stack: it is read during the call.
 bool is_memreserve_install(const fake_call &call)
 {
-    if (call.service != fake_service::install_configuration_table || !(guid_at(call.args[0]) == MEMRESERVE_TABLE_GUID))
+    if (call.service != fake_service::install_configuration_table ||
+        !(guid_at(call.args[0]) == MEMRESERVE_TABLE_GUID))
         return false;
     refused_memreserve_record = call.args[1];
     return true;
@@ -69,7 +75,8 @@ bool is_memreserve_install(const fake_call &call)
 std::function<bool(const fake_call &)> after_rng_lookup(fake_service service)
 {
     return [service, armed = false](const fake_call &call) mutable {
-        if (call.service == fake_service::locate_protocol && guid_at(call.args[0]) == EFI_RNG_PROTOCOL_GUID)
+        if (call.service == fake_service::locate_protocol &&
+            guid_at(call.args[0]) == EFI_RNG_PROTOCOL_GUID)
             armed = true;
         return armed && call.service == service;
     };
@@ -85,18 +92,25 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, stub_entry_survives,
     ::testing::Values(
         survived_case{"memreserve_pool",
-                      [](fake_firmware &fw) { fw.fail_when(after_rng_lookup(fake_service::allocate_pool), EFI_OUT_OF_RESOURCES); },
+                      [](fake_firmware &fw) {
+                          fw.fail_when(after_rng_lookup(fake_service::allocate_pool),
+                                       EFI_OUT_OF_RESOURCES);
+                      },
                       "ERROR: Failed to allocate memreserve entry!", &MEMRESERVE_TABLE_GUID, false},
-        survived_case{"memreserve_install",
-                      [](fake_firmware &fw) { fw.fail_when(is_memreserve_install, EFI_OUT_OF_RESOURCES); },
-                      "ERROR: Failed to install memreserve config table!", &MEMRESERVE_TABLE_GUID, false},
+        survived_case{
+            "memreserve_install",
+            [](fake_firmware &fw) { fw.fail_when(is_memreserve_install, EFI_OUT_OF_RESOURCES); },
+            "ERROR: Failed to install memreserve config table!", &MEMRESERVE_TABLE_GUID, false},
         survived_case{"graphics_lookup",
-                      [](fake_firmware &fw) { fw.fail_when(is_graphics_lookup, EFI_DEVICE_ERROR); }, "",
-                      &DISPLAY_INFO_TABLE_GUID, false},
-        survived_case{"initrd_path_lookup",
-                      [](fake_firmware &fw) { fw.fail(fake_service::locate_device_path, EFI_DEVICE_ERROR); },
-                      "ERROR: Failed to load initrd!", nullptr, true}),
-    [](const ::testing::TestParamInfo<survived_case> &info) { return std::string(info.param.name); });
+                      [](fake_firmware &fw) { fw.fail_when(is_graphics_lookup, EFI_DEVICE_ERROR); },
+                      "", &DISPLAY_INFO_TABLE_GUID, false},
+        survived_case{
+            "initrd_path_lookup",
+            [](fake_firmware &fw) { fw.fail(fake_service::locate_device_path, EFI_DEVICE_ERROR); },
+            "ERROR: Failed to load initrd!", nullptr, true}),
+    [](const ::testing::TestParamInfo<survived_case> &info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(stub_entry_test, InitrdLiesBelowTheKernels4MiBBoundaryPlus512MiB)
 {
@@ -105,7 +119,8 @@ TEST_F(stub_entry_test, InitrdLiesBelowTheKernels4MiBBoundaryPlus512MiB)
     const uint64_t base = fake_memory::arena_base();
     const uint64_t reserved_pages = 0x200000 / EFI_PAGE_SIZE;
     fw.memory.set_map({{EfiReservedMemoryType, base, reserved_pages},
-                       {EfiConventionalMemory, base + 0x200000, fake_memory::arena_size() / EFI_PAGE_SIZE - reserved_pages}});
+                       {EfiConventionalMemory, base + 0x200000,
+                        fake_memory::arena_size() / EFI_PAGE_SIZE - reserved_pages}});
     ASSERT_EQ(boot(u""), EFI_SUCCESS);
     ASSERT_EQ(fake_reentry.kernel_dest & 0x3fffff, 0x208000u);
 

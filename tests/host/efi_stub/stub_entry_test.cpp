@@ -16,15 +16,18 @@
 
 namespace {
 
-const EFI_GUID EFI_PROPERTIES_TABLE_GUID = {0x880aaca3, 0x4adc, 0x4a04, {0x90, 0x79, 0xb7, 0x47, 0x34, 0x08, 0x25, 0xe5}};
-const EFI_GUID EFI_RT_PROPERTIES_TABLE_GUID = {0xeb66918a, 0x7eef, 0x402a, {0x84, 0x2e, 0x93, 0x1d, 0x21, 0xc3, 0x8a, 0xe9}};
+const EFI_GUID EFI_PROPERTIES_TABLE_GUID = {
+    0x880aaca3, 0x4adc, 0x4a04, {0x90, 0x79, 0xb7, 0x47, 0x34, 0x08, 0x25, 0xe5}};
+const EFI_GUID EFI_RT_PROPERTIES_TABLE_GUID = {
+    0xeb66918a, 0x7eef, 0x402a, {0x84, 0x2e, 0x93, 0x1d, 0x21, 0xc3, 0x8a, 0xe9}};
 
 TEST_F(stub_entry_test, BootsIntoTheDecompressorWithTheNewTree)
 {
     ASSERT_EQ(boot(u"console=ttyAMA0 efi=debug"), EFI_SUCCESS);
     ASSERT_TRUE(fake_reentry.taken);
     EXPECT_TRUE(fw.memory.exited());
-    EXPECT_EQ(fake_reentry.kernel_dest & 0x1fffff, uint32_t(KERNEL_LOAD_OFFSET)) << "2 MiB-aligned base + text offset";
+    EXPECT_EQ(fake_reentry.kernel_dest & 0x1fffff, uint32_t(KERNEL_LOAD_OFFSET))
+        << "2 MiB-aligned base + text offset";
 
     const void *tree = fake_reentry.tree;
     ASSERT_EQ(fdt_check_header(tree), 0);
@@ -43,7 +46,8 @@ TEST_F(stub_entry_test, BootsIntoTheDecompressorWithTheNewTree)
     ASSERT_NE(cpu, nullptr);
     EXPECT_EQ(cpu[0], fake_cpu.cpsr);
     EXPECT_EQ(cpu[2], fake_cpu.cpsr) << "exit words written before the jump";
-    const auto *memreserve = static_cast<const uint8_t *>(fw.configuration_table(MEMRESERVE_TABLE_GUID));
+    const auto *memreserve = static_cast<const uint8_t *>(
+        fw.configuration_table(MEMRESERVE_TABLE_GUID));
     ASSERT_NE(memreserve, nullptr);
     EXPECT_EQ(std::vector<uint8_t>(memreserve, memreserve + 16), std::vector<uint8_t>(16, 0));
     EXPECT_EQ(runtime_virtual_base, 0x20000000u);
@@ -70,7 +74,8 @@ TEST_F(stub_entry_test, DtbFilesOnlyWhileSecureBootIsDisabled)
     fs.files[u"board.dtb"] = small_tree("file");
     ASSERT_EQ(boot(u"dtb=board.dtb"), EFI_SUCCESS);
     EXPECT_EQ(marker_of(fake_reentry.tree), "file");
-    EXPECT_NE(fw.output_utf8().find("EFI stub: Using DTB from command line\r\n"), std::string::npos);
+    EXPECT_NE(fw.output_utf8().find("EFI stub: Using DTB from command line\r\n"),
+              std::string::npos);
     EXPECT_EQ(fw.output_utf8().find("Ignoring DTB"), std::string::npos);
 }
 
@@ -93,7 +98,8 @@ struct properties_case {
     uint8_t flat, novamap;
 };
 
-class stub_entry_properties : public stub_entry_test, public ::testing::WithParamInterface<properties_case> {};
+class stub_entry_properties : public stub_entry_test,
+                              public ::testing::WithParamInterface<properties_case> {};
 
 TEST_P(stub_entry_properties, TablesSetTheRuntimeMapping)
 {
@@ -112,15 +118,19 @@ TEST_P(stub_entry_properties, TablesSetTheRuntimeMapping)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, stub_entry_properties,
-    ::testing::Values(properties_case{"no_tables", false, false, 0, u"", 0, 0},
-                      properties_case{"no_tables_novamap_asked", false, false, 0, u"efi=novamap", 0, 1},
-                      properties_case{"non_executable_pe_data", true, false, 0, u"", 1, 0},
-                      properties_case{"no_set_virtual_address_map", false, true, 0x3f7f, u"", 0, 1},
-                      properties_case{"set_virtual_address_map", false, true, 0x80, u"", 0, 0},
-                      properties_case{"table_never_clears_novamap", false, true, 0x3fff, u"efi=novamap", 0, 1}),
-    [](const ::testing::TestParamInfo<properties_case> &info) { return std::string(info.param.what); });
+    ::testing::Values(
+        properties_case{"no_tables", false, false, 0, u"", 0, 0},
+        properties_case{"no_tables_novamap_asked", false, false, 0, u"efi=novamap", 0, 1},
+        properties_case{"non_executable_pe_data", true, false, 0, u"", 1, 0},
+        properties_case{"no_set_virtual_address_map", false, true, 0x3f7f, u"", 0, 1},
+        properties_case{"set_virtual_address_map", false, true, 0x80, u"", 0, 0},
+        properties_case{"table_never_clears_novamap", false, true, 0x3fff, u"efi=novamap", 0, 1}),
+    [](const ::testing::TestParamInfo<properties_case> &info) {
+        return std::string(info.param.what);
+    });
 
-class stub_entry_failed_exit : public stub_entry_test, public ::testing::WithParamInterface<bool> {};
+class stub_entry_failed_exit : public stub_entry_test,
+                               public ::testing::WithParamInterface<bool> {};
 
 TEST_P(stub_entry_failed_exit, ReleasesTheStubsMemoryOnly)
 {
@@ -131,7 +141,8 @@ TEST_P(stub_entry_failed_exit, ReleasesTheStubsMemoryOnly)
 
     EXPECT_TRUE(EFI_ERROR(boot(from_file ? u"dtb=board.dtb" : u"")));
     EXPECT_FALSE(fake_reentry.taken);
-    EXPECT_NE(fw.output_utf8().find("ERROR: Failed to update FDT and exit boot services\r\n"), std::string::npos);
+    EXPECT_NE(fw.output_utf8().find("ERROR: Failed to update FDT and exit boot services\r\n"),
+              std::string::npos);
     EXPECT_EQ(firmware_tree, before) << "the firmware's tree is not the stub's to free";
     // The kernel region, the file buffer and the new tree are all back.
     EXPECT_TRUE(fw.memory.allocated_ranges().empty());
@@ -171,9 +182,11 @@ TEST_P(stub_entry_damaged_tree, DtbFileFailsTheBootAndIsReleased)
                                     "EFI stub: ERROR: Unable to construct new device tree.\r\n");
     EXPECT_NE(refused, std::string::npos) << out;
     EXPECT_LT(out.find("EFI stub: Exiting boot services...\r\n"), refused);
-    EXPECT_NE(out.find("ERROR: Failed to update FDT and exit boot services\r\n"), std::string::npos);
+    EXPECT_NE(out.find("ERROR: Failed to update FDT and exit boot services\r\n"),
+              std::string::npos);
     EXPECT_FALSE(fw.memory.exited());
-    EXPECT_TRUE(fw.memory.allocated_ranges().empty()) << "file buffer, new tree and kernel region are back";
+    EXPECT_TRUE(fw.memory.allocated_ranges().empty())
+        << "file buffer, new tree and kernel region are back";
 }
 
 TEST_P(stub_entry_damaged_tree, FirmwareTreeIsIgnored)
@@ -183,30 +196,39 @@ TEST_P(stub_entry_damaged_tree, FirmwareTreeIsIgnored)
     const std::vector<uint8_t> before = firmware_tree;
     ASSERT_EQ(boot(u"console=ttyAMA0"), EFI_SUCCESS);
     const std::string out = fw.output_utf8();
-    EXPECT_NE(out.find("EFI stub: ERROR: Invalid header detected on UEFI supplied FDT, ignoring ...\r\n"
-                       "EFI stub: Generating empty DTB\r\n"),
-              std::string::npos)
+    EXPECT_NE(
+        out.find("EFI stub: ERROR: Invalid header detected on UEFI supplied FDT, ignoring ...\r\n"
+                 "EFI stub: Generating empty DTB\r\n"),
+        std::string::npos)
         << out;
     EXPECT_EQ(marker_of(fake_reentry.tree), "") << "an empty tree, not the firmware's";
     EXPECT_EQ(firmware_tree, before) << "the firmware's tree is only read";
 }
 
-void negative_marker_length(std::vector<uint8_t> &tree) { set_property_length(tree, "/", "marker", 0xfffffff4); }
-void marker_length_past_the_block(std::vector<uint8_t> &tree) { set_property_length(tree, "/", "marker", 0x7ffffff0); }
+void negative_marker_length(std::vector<uint8_t> &tree)
+{
+    set_property_length(tree, "/", "marker", 0xfffffff4);
+}
+void marker_length_past_the_block(std::vector<uint8_t> &tree)
+{
+    set_property_length(tree, "/", "marker", 0x7ffffff0);
+}
 
-INSTANTIATE_TEST_SUITE_P(Damage, stub_entry_damaged_tree,
-                         ::testing::Values(damaged_tree_case{"negative_length", negative_marker_length},
-                                           damaged_tree_case{"length_past_the_block", marker_length_past_the_block},
-                                           damaged_tree_case{"unterminated_reservations", unterminate_reservations}),
-                         [](const ::testing::TestParamInfo<damaged_tree_case> &info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Damage, stub_entry_damaged_tree,
+    ::testing::Values(damaged_tree_case{"negative_length", negative_marker_length},
+                      damaged_tree_case{"length_past_the_block", marker_length_past_the_block},
+                      damaged_tree_case{"unterminated_reservations", unterminate_reservations}),
+    [](const ::testing::TestParamInfo<damaged_tree_case> &info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(stub_entry_test, PlacementFailureReleasesTheCommandLine)
 {
     fw.fail_always(fake_service::allocate_pages, EFI_OUT_OF_RESOURCES);
     EXPECT_TRUE(EFI_ERROR(boot(u"console=ttyAMA0")));
-    EXPECT_NE(fw.output_utf8().find("EFI stub: ERROR: Failed to relocate kernel\r\n"), std::string::npos);
+    EXPECT_NE(fw.output_utf8().find("EFI stub: ERROR: Failed to relocate kernel\r\n"),
+              std::string::npos);
     EXPECT_TRUE(fw.memory.allocated_ranges().empty());
 }
 
@@ -227,7 +249,8 @@ struct image_size_case {
     bool marker, refused;
 };
 
-class stub_entry_image_size : public stub_entry_test, public ::testing::WithParamInterface<image_size_case> {};
+class stub_entry_image_size : public stub_entry_test,
+                              public ::testing::WithParamInterface<image_size_case> {};
 
 TEST_P(stub_entry_image_size, IncompleteFileIsRefused)
 {
@@ -241,7 +264,8 @@ TEST_P(stub_entry_image_size, IncompleteFileIsRefused)
         return;
     }
     EXPECT_EQ(status, EFI_LOAD_ERROR);
-    EXPECT_NE(fw.output_utf8().find("EFI stub: ERROR: Image file is incomplete\r\n"), std::string::npos);
+    EXPECT_NE(fw.output_utf8().find("EFI stub: ERROR: Image file is incomplete\r\n"),
+              std::string::npos);
     EXPECT_EQ(fw.output_utf8().find("Booting Dravo Kernel"), std::string::npos);
     EXPECT_EQ(fw.count(fake_service::allocate_pages), 0u);
     EXPECT_TRUE(fw.memory.allocated_ranges().empty());
@@ -256,6 +280,8 @@ INSTANTIATE_TEST_SUITE_P(
                       image_size_case{"last_word_missing_memory_size", 0x20000, false, true},
                       image_size_case{"exactly_the_file", fake_image_file_size, true, false},
                       image_size_case{"memory_image_size", 0x20000, true, false}),
-    [](const ::testing::TestParamInfo<image_size_case> &info) { return std::string(info.param.what); });
+    [](const ::testing::TestParamInfo<image_size_case> &info) {
+        return std::string(info.param.what);
+    });
 
 } // namespace

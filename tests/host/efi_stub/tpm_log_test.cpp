@@ -214,7 +214,8 @@ TEST_F(tpm_log, FinalEventCountsThatAreNotPositiveGiveZero)
         final_events.bytes.assign(16, 0);
         memcpy(final_events.bytes.data() + 8, &count, 8);
         final_events.agile_event(1, 2, BOTH_DIGESTS, 4);
-        fw.install_configuration_table(&EFI_TCG2_FINAL_EVENTS_TABLE_GUID, final_events.bytes.data());
+        fw.install_configuration_table(&EFI_TCG2_FINAL_EVENTS_TABLE_GUID,
+                                       final_events.bytes.data());
         install_tpm_event_log();
         std::vector<uint8_t> record = take_installed_record();
         ASSERT_FALSE(record.empty());

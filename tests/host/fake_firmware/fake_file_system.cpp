@@ -37,7 +37,10 @@ EFI_STATUS EFIAPI get_info_entry(EFI_FILE_PROTOCOL *self, const EFI_GUID *type, 
 
 std::map<EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *, fake_file_system *> owners;
 
-fake_file_system *owner_of(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *self) { return owners.at(self); }
+fake_file_system *owner_of(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *self)
+{
+    return owners.at(self);
+}
 
 } // namespace
 
@@ -118,9 +121,11 @@ EFI_STATUS fake_file_system::read(fake_file *file, UINTN *size, void *buffer)
     }
     reads++;
     const uint64_t start = (uint64_t)(uintptr_t)buffer;
-    if (start >= fake_memory::arena_base() && start < fake_memory::arena_base() + fake_memory::arena_size() &&
+    if (start >= fake_memory::arena_base() &&
+        start < fake_memory::arena_base() + fake_memory::arena_size() &&
         !fw_.memory.allocated(start, *size))
-        fw_.errors.push_back("Read told of " + std::to_string(*size) + " bytes, beyond the pages of its buffer");
+        fw_.errors.push_back("Read told of " + std::to_string(*size) +
+                             " bytes, beyond the pages of its buffer");
     if (read_status != EFI_SUCCESS)
         return read_status;
     const std::vector<uint8_t> &contents = files.at(file->name);

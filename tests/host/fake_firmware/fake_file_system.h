@@ -37,7 +37,7 @@ public:
     EFI_STATUS get_info_status = EFI_SUCCESS;
     EFI_STATUS read_status = EFI_SUCCESS;
     size_t read_chunk = ~(size_t)0; // most bytes one Read hands out
-    size_t read_overclaim = 0; // bytes the next Read claims beyond those it delivered
+    size_t read_overclaim = 0;      // bytes the next Read claims beyond those it delivered
 
     std::vector<std::u16string> opened; // names Open was asked for
     size_t volumes_opened = 0;

@@ -14,7 +14,10 @@ const uint8_t GUARD_BYTE = 0xa5;
 // Fresh pool memory is not zero, as on real firmware.
 const uint8_t FRESH_BYTE = 0xcd;
 
-uint8_t *block_start(void *buffer) { return (uint8_t *)buffer; }
+uint8_t *block_start(void *buffer)
+{
+    return (uint8_t *)buffer;
+}
 
 EFI_STATUS EFIAPI allocate_pool_entry(EFI_MEMORY_TYPE type, UINTN size, void **buffer)
 {
@@ -45,8 +48,8 @@ EFI_STATUS EFIAPI handle_protocol_entry(EFI_HANDLE handle, const EFI_GUID *guid,
 {
     return fake_firmware::current().handle_protocol(handle, guid, interface);
 }
-EFI_STATUS EFIAPI locate_handle_entry(EFI_LOCATE_SEARCH_TYPE type, const EFI_GUID *guid,
-                                      void *key, UINTN *size, EFI_HANDLE *buffer)
+EFI_STATUS EFIAPI locate_handle_entry(EFI_LOCATE_SEARCH_TYPE type, const EFI_GUID *guid, void *key,
+                                      UINTN *size, EFI_HANDLE *buffer)
 {
     return fake_firmware::current().locate_handle(type, guid, key, size, buffer);
 }
@@ -72,7 +75,10 @@ EFI_STATUS EFIAPI stall_entry(UINTN microseconds)
     return fake_firmware::current().stall(microseconds);
 }
 
-uint64_t address_of(const void *p) { return (uint64_t)(uintptr_t)p; }
+uint64_t address_of(const void *p)
+{
+    return (uint64_t)(uintptr_t)p;
+}
 
 } // namespace
 
@@ -568,7 +574,8 @@ EFI_STATUS fake_firmware::locate_handle(EFI_LOCATE_SEARCH_TYPE type, const EFI_G
     return EFI_SUCCESS;
 }
 
-EFI_STATUS fake_firmware::locate_protocol(const EFI_GUID *guid, void *registration, void **interface)
+EFI_STATUS fake_firmware::locate_protocol(const EFI_GUID *guid, void *registration,
+                                          void **interface)
 {
     EFI_STATUS status;
     if (enter(fake_service::locate_protocol, &status, address_of(guid), address_of(registration)))

@@ -28,8 +28,8 @@ EFI_STATUS EFIAPI query_mode_entry(EFI_GRAPHICS_OUTPUT_PROTOCOL *self, uint32_t 
         return EFI_INVALID_PARAMETER;
     if (output->modes[n].query_fails)
         return EFI_DEVICE_ERROR;
-    EFI_STATUS status = fake_firmware::current().allocate_pool(EfiBootServicesData,
-                                                               sizeof **info, (void **)info);
+    EFI_STATUS status = fake_firmware::current().allocate_pool(EfiBootServicesData, sizeof **info,
+                                                               (void **)info);
     if (status != EFI_SUCCESS)
         return status;
     **info = information(output->modes[n]);
@@ -55,8 +55,8 @@ void fake_output_show_mode(fake_output &output, uint32_t n)
 {
     output.mode.Mode = n;
     output.current_info = information(output.modes[n]);
-    output.mode.FrameBufferSize =
-        (UINTN)output.current_info.PixelsPerScanLine * output.current_info.VerticalResolution * 4;
+    output.mode.FrameBufferSize = (UINTN)output.current_info.PixelsPerScanLine *
+                                  output.current_info.VerticalResolution * 4;
 }
 
 fake_output &fake_graphics::add_output(const std::vector<fake_mode> &modes, uint32_t current,

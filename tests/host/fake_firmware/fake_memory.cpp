@@ -41,8 +41,8 @@ EFI_STATUS EFIAPI free_pages_entry(EFI_PHYSICAL_ADDRESS memory, UINTN pages)
 {
     return fake_firmware::current().memory.free_pages(memory, pages);
 }
-EFI_STATUS EFIAPI get_memory_map_entry(UINTN *map_size, EFI_MEMORY_DESCRIPTOR *map,
-                                       UINTN *map_key, UINTN *desc_size, uint32_t *desc_ver)
+EFI_STATUS EFIAPI get_memory_map_entry(UINTN *map_size, EFI_MEMORY_DESCRIPTOR *map, UINTN *map_key,
+                                       UINTN *desc_size, uint32_t *desc_ver)
 {
     return fake_firmware::current().memory.get_memory_map(map_size, map, map_key, desc_size,
                                                           desc_ver);
@@ -51,8 +51,8 @@ EFI_STATUS EFIAPI exit_boot_services_entry(EFI_HANDLE image_handle, UINTN map_ke
 {
     return fake_firmware::current().memory.exit_boot_services(image_handle, map_key);
 }
-EFI_STATUS EFIAPI set_virtual_address_map_entry(UINTN map_size, UINTN desc_size,
-                                                uint32_t version, EFI_MEMORY_DESCRIPTOR *map)
+EFI_STATUS EFIAPI set_virtual_address_map_entry(UINTN map_size, UINTN desc_size, uint32_t version,
+                                                EFI_MEMORY_DESCRIPTOR *map)
 {
     return fake_firmware::current().memory.set_virtual_address_map(map_size, desc_size, version,
                                                                    map);
@@ -72,10 +72,8 @@ bool changes_map_or_prints(fake_service service)
     case fake_service::free_pool:
     case fake_service::allocate_pages:
     case fake_service::free_pages:
-    case fake_service::output_string:
-        return true;
-    default:
-        return false;
+    case fake_service::output_string: return true;
+    default: return false;
     }
 }
 
@@ -104,8 +102,14 @@ void fake_memory::install()
     fw_.system_table()->RuntimeServices->SetVirtualAddressMap = set_virtual_address_map_entry;
 }
 
-uint64_t fake_memory::arena_base() { return ARENA_BASE; }
-uint64_t fake_memory::arena_size() { return ARENA_SIZE; }
+uint64_t fake_memory::arena_base()
+{
+    return ARENA_BASE;
+}
+uint64_t fake_memory::arena_size()
+{
+    return ARENA_SIZE;
+}
 
 void fake_memory::set_map(const std::vector<fake_region> &regions)
 {
@@ -119,7 +123,8 @@ std::vector<std::pair<uint64_t, uint64_t>> fake_memory::allocated_ranges() const
     for (const fake_region &r : regions_) {
         if (!r.allocated)
             continue;
-        if (!ranges.empty() && ranges.back().first + ranges.back().second * EFI_PAGE_SIZE == r.start)
+        if (!ranges.empty() &&
+            ranges.back().first + ranges.back().second * EFI_PAGE_SIZE == r.start)
             ranges.back().second += r.pages;
         else
             ranges.push_back({r.start, r.pages});
@@ -289,8 +294,8 @@ EFI_STATUS fake_memory::free_pages(EFI_PHYSICAL_ADDRESS memory, UINTN pages)
     return EFI_SUCCESS;
 }
 
-EFI_STATUS fake_memory::get_memory_map(UINTN *map_size, EFI_MEMORY_DESCRIPTOR *map,
-                                       UINTN *map_key, UINTN *desc_size, uint32_t *desc_ver)
+EFI_STATUS fake_memory::get_memory_map(UINTN *map_size, EFI_MEMORY_DESCRIPTOR *map, UINTN *map_key,
+                                       UINTN *desc_size, uint32_t *desc_ver)
 {
     EFI_STATUS status;
     if (fw_.enter(fake_service::get_memory_map, &status, map_size ? *map_size : 0,
@@ -368,8 +373,8 @@ EFI_STATUS fake_memory::exit_boot_services(EFI_HANDLE image_handle, UINTN map_ke
     return EFI_SUCCESS;
 }
 
-EFI_STATUS fake_memory::set_virtual_address_map(UINTN map_size, UINTN desc_size,
-                                                uint32_t version, EFI_MEMORY_DESCRIPTOR *map)
+EFI_STATUS fake_memory::set_virtual_address_map(UINTN map_size, UINTN desc_size, uint32_t version,
+                                                EFI_MEMORY_DESCRIPTOR *map)
 {
     EFI_STATUS status;
     if (fw_.enter(fake_service::set_virtual_address_map, &status, map_size, desc_size, version,

@@ -54,7 +54,10 @@ public:
     void set_map(const std::vector<fake_region> &regions);
     const std::vector<fake_region> &regions() const { return regions_; }
     // Whether [start, start + size) lies in pages that AllocatePages gave out.
-    bool allocated(uint64_t start, uint64_t size) const { return start + size >= start && covered(start, start + size, true); }
+    bool allocated(uint64_t start, uint64_t size) const
+    {
+        return start + size >= start && covered(start, start + size, true);
+    }
     // Allocated pages as {start, pages}, merged where adjacent.
     std::vector<std::pair<uint64_t, uint64_t>> allocated_ranges() const;
 

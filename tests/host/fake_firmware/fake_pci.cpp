@@ -25,7 +25,7 @@ EFI_STATUS EFIAPI get_location_entry(EFI_PCI_IO_PROTOCOL *self, UINTN *segment, 
                                      UINTN *device, UINTN *function)
 {
     return fake_firmware::current().pci.get_location(function_of(self), segment, bus, device,
-                                                      function);
+                                                     function);
 }
 EFI_STATUS EFIAPI disconnect_controller_entry(EFI_HANDLE controller, EFI_HANDLE driver,
                                               EFI_HANDLE child)
@@ -84,8 +84,8 @@ EFI_STATUS fake_pci::read(fake_pci_function &f, EFI_PCI_IO_PROTOCOL_WIDTH width,
     if (fw_.enter(fake_service::pci_read, &status, (uint64_t)(uintptr_t)f.handle, width, offset,
                   count))
         return status;
-    if (width != EfiPciIoWidthUint16 || count != 1 || offset + 2 > sizeof f.config ||
-        offset % 2 || !buffer) {
+    if (width != EfiPciIoWidthUint16 || count != 1 || offset + 2 > sizeof f.config || offset % 2 ||
+        !buffer) {
         fw_.errors.push_back("Pci.Read with bad arguments");
         return EFI_INVALID_PARAMETER;
     }
@@ -95,15 +95,15 @@ EFI_STATUS fake_pci::read(fake_pci_function &f, EFI_PCI_IO_PROTOCOL_WIDTH width,
     return EFI_SUCCESS;
 }
 
-EFI_STATUS fake_pci::write(fake_pci_function &f, EFI_PCI_IO_PROTOCOL_WIDTH width,
-                           uint32_t offset, UINTN count, void *buffer)
+EFI_STATUS fake_pci::write(fake_pci_function &f, EFI_PCI_IO_PROTOCOL_WIDTH width, uint32_t offset,
+                           UINTN count, void *buffer)
 {
     EFI_STATUS status;
     if (fw_.enter(fake_service::pci_write, &status, (uint64_t)(uintptr_t)f.handle, width, offset,
                   count))
         return status;
-    if (width != EfiPciIoWidthUint16 || count != 1 || offset + 2 > sizeof f.config ||
-        offset % 2 || !buffer) {
+    if (width != EfiPciIoWidthUint16 || count != 1 || offset + 2 > sizeof f.config || offset % 2 ||
+        !buffer) {
         fw_.errors.push_back("Pci.Write with bad arguments");
         return EFI_INVALID_PARAMETER;
     }
@@ -114,8 +114,8 @@ EFI_STATUS fake_pci::write(fake_pci_function &f, EFI_PCI_IO_PROTOCOL_WIDTH width
     return EFI_SUCCESS;
 }
 
-EFI_STATUS fake_pci::get_location(fake_pci_function &f, UINTN *segment, UINTN *bus,
-                                  UINTN *device, UINTN *function)
+EFI_STATUS fake_pci::get_location(fake_pci_function &f, UINTN *segment, UINTN *bus, UINTN *device,
+                                  UINTN *function)
 {
     EFI_STATUS status;
     if (fw_.enter(fake_service::pci_get_location, &status, (uint64_t)(uintptr_t)f.handle))

@@ -60,11 +60,11 @@ tcg_log &tcg_log::spec_id_header(const std::vector<std::pair<uint16_t, uint16_t>
     last_offset = bytes.size();
     std::vector<uint8_t> data(16);
     memcpy(data.data(), "Spec ID Event03", 16);
-    put32(data, 0);          // platform class
-    data.push_back(0);       // spec version minor, major, errata
+    put32(data, 0);    // platform class
+    data.push_back(0); // spec version minor, major, errata
     data.push_back(2);
     data.push_back(0);
-    data.push_back(2);       // uintn size
+    data.push_back(2); // uintn size
     put32(data, (uint32_t)algorithms.size());
     for (auto &algorithm : algorithms) {
         put16(data, algorithm.first);

@@ -41,31 +41,45 @@ struct Image {
         return load_le32(&file[at]);
     }
     uint16_t u16(size_t at) const { return load_le16(&file[at]); }
-    std::string text(size_t at, size_t n) const { return std::string(file.begin() + at, file.begin() + at + n); }
+    std::string text(size_t at, size_t n) const
+    {
+        return std::string(file.begin() + at, file.begin() + at + n);
+    }
 };
 
-uint32_t align_up(uint32_t v, uint32_t a) { return (v + a - 1) & ~(a - 1); }
+uint32_t align_up(uint32_t v, uint32_t a)
+{
+    return (v + a - 1) & ~(a - 1);
+}
 
 const std::string kBuild = TARGET_BUILD_DIR;
 
 class ImageLayout : public ::testing::Test {
 protected:
     Image image{kBuild + "/images/demo_kernel.img"};
-    void SetUp() override { ASSERT_GT(image.file.size(), uint32_t(IMAGE_TEXT_START)) << image.path << " missing: run make test-images"; }
+    void SetUp() override
+    {
+        ASSERT_GT(image.file.size(), uint32_t(IMAGE_TEXT_START))
+            << image.path << " missing: run make test-images";
+    }
 
     // The data section's memory covers .data, BSS, the stack and the heap.
     uint32_t data_virtual_size() const
     {
-        return align_up(image.sym("bss_end") + STACK_SIZE + HEAP_SIZE - image.sym("data_start"), PE_FILE_ALIGNMENT);
+        return align_up(image.sym("bss_end") + STACK_SIZE + HEAP_SIZE - image.sym("data_start"),
+                        PE_FILE_ALIGNMENT);
     }
 };
 
 TEST_F(ImageLayout, BootLoaderHeaderWords)
 {
     const uint32_t expected[] = {
-        0xe2255a4d, 0xe2255a4d, 0xe1a00000, 0xe1a00000, 0xe1a00000, 0xe1a00000, 0xe1a00000, 0xe1a00000,
-        0xea000000 | (image.sym("boot_entry") - 0x28) >> 2, 0x016f2818, 0, image.sym("image_end"), 0x04030201, 0x45454545,
-        image.sym("image_info_table"), 0x40,
+        0xe2255a4d, 0xe2255a4d, 0xe1a00000,
+        0xe1a00000, 0xe1a00000, 0xe1a00000,
+        0xe1a00000, 0xe1a00000, 0xea000000 | (image.sym("boot_entry") - 0x28) >> 2,
+        0x016f2818, 0,          image.sym("image_end"),
+        0x04030201, 0x45454545, image.sym("image_info_table"),
+        0x40,
     };
     for (size_t i = 0; i < std::size(expected); i++)
         EXPECT_EQ(image.u32(4 * i), expected[i]) << "header word at 0x" << std::hex << 4 * i;
@@ -81,7 +95,12 @@ TEST_F(ImageLayout, PeCoffHeaderFields)
     EXPECT_EQ(data_start % PE_SECTION_ALIGNMENT, 0u);
     EXPECT_EQ(image.text(0x40, 4), std::string("PE\0\0", 4));
 
-    struct { size_t at; int width; uint32_t value; const char *field; } fields[] = {
+    struct {
+        size_t at;
+        int width;
+        uint32_t value;
+        const char *field;
+    } fields[] = {
         {0x44, 2, 0x01c2, "Machine"},
         {0x46, 2, 2, "NumberOfSections"},
         {0x48, 4, 0, "TimeDateStamp"},
@@ -129,9 +148,12 @@ TEST_F(ImageLayout, SectionTable)
 {
     const uint32_t data_start = image.sym("data_start");
     const uint32_t data_file_size = image.sym("image_end") - data_start;
-    struct { const char *name; uint32_t vsize, vaddr, raw_size, raw_at, flags; } sections[] = {
-        {".text", data_start - IMAGE_TEXT_START, IMAGE_TEXT_START, data_start - IMAGE_TEXT_START, IMAGE_TEXT_START,
-         0x60000020},
+    struct {
+        const char *name;
+        uint32_t vsize, vaddr, raw_size, raw_at, flags;
+    } sections[] = {
+        {".text", data_start - IMAGE_TEXT_START, IMAGE_TEXT_START, data_start - IMAGE_TEXT_START,
+         IMAGE_TEXT_START, 0x60000020},
         {".data", data_virtual_size(), data_start, data_file_size, data_start, 0xc0000040},
     };
     for (size_t i = 0; i < 2; i++) {
@@ -169,7 +191,9 @@ TEST_F(ImageLayout, ExtensionTableAndPayload)
     EXPECT_EQ(at, table + 24);
 
     const uint32_t start = image.sym("payload_start");
-    EXPECT_EQ(image.text(start, 6), "\xfd" "7zXZ" + std::string(1, '\0'));
+    EXPECT_EQ(image.text(start, 6), "\xfd"
+                                    "7zXZ" +
+                                        std::string(1, '\0'));
     EXPECT_EQ(image.u16(start + 6), 0x0100) << "stream flags: CRC32";
     EXPECT_EQ(image.text(size_word - 2, 2), "YZ") << "the size word directly follows the footer";
     EXPECT_EQ((size_word - start) % 4, 0u) << "stream length is a multiple of 4";
@@ -182,7 +206,8 @@ TEST_F(ImageLayout, ExtensionTableAndPayload)
 TEST(ImageLayoutSkewed, SizeWordAtTwoModuloFourReadsByteByByte)
 {
     Image image(kBuild + "/images/demo_kernel_24m_skew2.img");
-    ASSERT_GT(image.file.size(), uint32_t(IMAGE_TEXT_START)) << image.path << " missing: run make test-images";
+    ASSERT_GT(image.file.size(), uint32_t(IMAGE_TEXT_START))
+        << image.path << " missing: run make test-images";
     const uint32_t size_word = image.sym("payload_size_word");
     EXPECT_EQ(size_word % 4, 2u);
     EXPECT_EQ(image.u32(image.u32(0x38) + 8), size_word);
@@ -194,15 +219,15 @@ TEST_F(ImageLayout, GlobalOffsetTableHoldsLinkAddresses)
     const uint32_t got = image.sym("data_start");
     EXPECT_EQ(image.sym("decompressor_got"), got);
     EXPECT_EQ(image.sym("decompressor_got_end"), got + 4 * GOT_ENTRIES);
-#define EXPECT_ENTRY(entry, symbol) \
+#define EXPECT_ENTRY(entry, symbol)                                                                \
     EXPECT_EQ(image.u32(got + 4 * entry), image.sym(#symbol)) << #entry;
     DECOMPRESSOR_GOT(EXPECT_ENTRY)
 #undef EXPECT_ENTRY
 
     uint32_t expected = image.sym("image_end");
     EXPECT_EQ(image.sym("bss_start"), expected);
-#define EXPECT_NEXT_IN_BSS(name, size) \
-    EXPECT_EQ(image.sym(#name), expected) << #name; \
+#define EXPECT_NEXT_IN_BSS(name, size)                                                             \
+    EXPECT_EQ(image.sym(#name), expected) << #name;                                                \
     expected += size;
     DECOMPRESSOR_BSS(EXPECT_NEXT_IN_BSS)
 #undef EXPECT_NEXT_IN_BSS

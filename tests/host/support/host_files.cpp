@@ -50,8 +50,8 @@ std::vector<uint8_t> xz_compress(const std::vector<uint8_t> &data, const std::st
     }
     EXPECT_EQ(write(fd, data.data(), data.size()), ssize_t(data.size()));
     close(fd);
-    const std::string command =
-        std::string(XZ_PROGRAM) + " --format=xz --threads=1 " + options + " --stdout " + path;
+    const std::string command = std::string(XZ_PROGRAM) + " --format=xz --threads=1 " + options +
+                                " --stdout " + path;
     int status;
     const std::string out = run(command, status);
     unlink(path);

@@ -33,8 +33,8 @@ TEST(XzBlockOutput, MatchesSeparateBcjAndCrcPasses)
                     if (bcj)
                         xz_bcj_arm_decode(expected + skew, size, start);
                     const uint32_t expected_crc = xz_crc32(expected + skew, size, 0);
-                    SCOPED_TRACE(testing::Message() << "skew " << skew << " size " << size << " bcj "
-                                                    << bcj << " start " << start);
+                    SCOPED_TRACE(testing::Message() << "skew " << skew << " size " << size
+                                                    << " bcj " << bcj << " start " << start);
                     EXPECT_EQ(xz_block_output(got + skew, size, bcj, start), expected_crc);
                     EXPECT_EQ(memcmp(got + skew, expected + skew, size), 0);
                     if (skew == 0) {

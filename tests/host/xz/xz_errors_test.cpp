@@ -121,11 +121,11 @@ TEST(XzErrors, CrcMismatchesAreDataErrors)
 {
     const StreamLayout l = stream_layout(sample_stream());
     const size_t offsets[] = {
-        8,                                           // stream header CRC
-        l.block_header + l.block_header_size - 1,    // block header CRC
-        l.index - 1,                                 // block check (CRC32 of the data)
-        l.index + l.index_size - 1,                  // index CRC
-        l.footer,                                    // footer CRC
+        8,                                        // stream header CRC
+        l.block_header + l.block_header_size - 1, // block header CRC
+        l.index - 1,                              // block check (CRC32 of the data)
+        l.index + l.index_size - 1,               // index CRC
+        l.footer,                                 // footer CRC
     };
     for (size_t off : offsets) {
         Bytes s = sample_stream();

@@ -20,7 +20,8 @@ Bytes mixed(size_t size, uint32_t seed)
     Bytes out;
     uint32_t part = 0;
     while (out.size() < size) {
-        const Bytes piece = (part++ % 2) ? random_bytes(70000, seed + part) : text_like(90000, seed + part);
+        const Bytes piece = (part++ % 2) ? random_bytes(70000, seed + part)
+                                         : text_like(90000, seed + part);
         out.insert(out.end(), piece.begin(), piece.end());
     }
     out.resize(size);
@@ -56,9 +57,11 @@ const RoundTrip kCases[] = {
     {"incompressible_arm", "--check=crc32 --arm --lzma2", random_bytes, 150001},
     {"mixed", "--check=crc32 -6", mixed, 600000},
     {"several_blocks", "--check=crc32 --block-size=40000", text_like, 300000},
-    {"several_blocks_arm", "--check=crc32 --block-size=65536 --arm --lzma2=preset=6", arm_code_like, 300000},
+    {"several_blocks_arm", "--check=crc32 --block-size=65536 --arm --lzma2=preset=6", arm_code_like,
+     300000},
     // Blocks that start at every offset modulo 4 in the output.
-    {"several_blocks_arm_odd", "--check=crc32 --block-size=40001 --arm --lzma2=preset=6", arm_code_like, 200000},
+    {"several_blocks_arm_odd", "--check=crc32 --block-size=40001 --arm --lzma2=preset=6",
+     arm_code_like, 200000},
     {"several_chunks", "--check=crc32 -6", text_like, 5000000},
 };
 
@@ -99,7 +102,9 @@ TEST_P(XzRoundTrip, OutputOneByteShortIsBufError)
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, XzRoundTrip, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<RoundTrip> &info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<RoundTrip> &info) {
+                             return std::string(info.param.name);
+                         });
 
 // Block headers that carry both sizes (written by the multi-threaded encoder).
 TEST(XzRoundTripSizes, BlockHeadersWithSizesDecode)
@@ -134,7 +139,8 @@ TEST(XzCrc32, SplitPathMatchesBitwiseReference)
         }
         return ~crc;
     };
-    for (size_t n : {size_t(4095), size_t(4096), size_t(4097), size_t(4099), size_t(65536), data.size()}) {
+    for (size_t n :
+         {size_t(4095), size_t(4096), size_t(4097), size_t(4099), size_t(65536), data.size()}) {
         EXPECT_EQ(xz_crc32(data.data(), n, 0), reference(n)) << n;
         EXPECT_EQ(xz_crc32(data.data() + 5, n - 5, xz_crc32(data.data(), 5, 0)), reference(n)) << n;
     }

@@ -6,7 +6,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-
 namespace {
 
 uint32_t next(uint32_t &state)
@@ -42,7 +41,8 @@ Bytes arm_code_like(size_t size, uint32_t seed)
         uint32_t word;
         switch (next(s) % 4) {
         case 0: // BL to one of a few functions, as an encoder before BCJ sees it
-            word = 0xEB000000u | ((0x4000u - (uint32_t)out.size() / 4 + (next(s) % 8) * 0x40) & 0xFFFFFF);
+            word = 0xEB000000u |
+                   ((0x4000u - (uint32_t)out.size() / 4 + (next(s) % 8) * 0x40) & 0xFFFFFF);
             break;
         case 1:
             word = 0xE59F0000u | (next(s) % 64) * 4; // ldr r0, [pc, #n]

@@ -3,7 +3,7 @@
 namespace {
 
 constexpr uint32_t kModeAndMasks = 0x1ff;
-constexpr uint32_t kSpsrDuringCall = 0x6000001f;   // flags and SYS mode: any value
+constexpr uint32_t kSpsrDuringCall = 0x6000001f; // flags and SYS mode: any value
 
 uint32_t pattern_buffer[512];
 
@@ -17,7 +17,8 @@ uint32_t ram_base()
 cache_row::Row row_for_midr(uint32_t midr)
 {
     const uint32_t row = row_address_for_midr(midr);
-    return cache_row::Row((row - reinterpret_cast<uintptr_t>(cpu_cache_ops_table)) / CPU_CACHE_ROW_SIZE + 1);
+    return cache_row::Row(
+        (row - reinterpret_cast<uintptr_t>(cpu_cache_ops_table)) / CPU_CACHE_ROW_SIZE + 1);
 }
 
 bool expect_core_row(const cache_row::Row *rows, const char *program)
@@ -55,7 +56,8 @@ CacheCall run_operation(void (*operation)(void), uint32_t kernel_dest, uint32_t 
     expect_equal(call.regs[7], kMarker | 7, "r7 (machine number) kept");
     expect_equal(call.regs[8], reinterpret_cast<uintptr_t>(&call), "r8 (boot data) kept");
     expect_equal(call.sp_after, call.sp_before, "sp kept");
-    expect_equal(call.cpsr_after & kModeAndMasks, call.cpsr_before & kModeAndMasks, "mode and masks kept");
+    expect_equal(call.cpsr_after & kModeAndMasks, call.cpsr_before & kModeAndMasks,
+                 "mode and masks kept");
     expect_equal(call.spsr_after, kSpsrDuringCall, "SPSR kept");
     if (operation != enable_caches)
         expect_equal(call.regs[6], kMarker | 6, "r6 (relocation offset) kept");
@@ -84,8 +86,10 @@ void check_clean_and_disable(uint32_t kernel_dest, uint32_t off_clears)
 void check_flagged_clean_skips_work(uint32_t kernel_dest, bool has_always_steps)
 {
     const uint32_t start = reinterpret_cast<uintptr_t>(pattern_buffer);
-    const CacheCall call = run_operation(clean_caches_range, kernel_dest | kCachesOffFlag, start, start + 64);
-    const uint32_t *row = reinterpret_cast<const uint32_t *>(row_address_for_midr(cp15::read_midr()));
+    const CacheCall call = run_operation(clean_caches_range, kernel_dest | kCachesOffFlag, start,
+                                         start + 64);
+    const uint32_t *row = reinterpret_cast<const uint32_t *>(
+        row_address_for_midr(cp15::read_midr()));
     expect_equal(call.regs[0], start, "flagged clean: r0 untouched");
     expect_equal(call.regs[1], start + 64, "flagged clean: r1 untouched");
     expect_equal(call.regs[3], row[1], "flagged clean: r3 untouched (the row's id mask)");

@@ -14,11 +14,11 @@
 extern "C" {
 // One call of an operation and the machine state after it.
 struct CacheCall {
-    uint32_t kernel_dest;    // r4
-    uint32_t start, end;     // r0, r1 (clean_caches_range)
-    uint32_t spsr_in;        // SPSR during the call
+    uint32_t kernel_dest; // r4
+    uint32_t start, end;  // r0, r1 (clean_caches_range)
+    uint32_t spsr_in;     // SPSR during the call
     uint32_t sp_before, cpsr_before;
-    uint32_t regs[13];       // r0-r12 after the call
+    uint32_t regs[13]; // r0-r12 after the call
     uint32_t sp_after, cpsr_after, spsr_after;
     uint32_t return_address; // lr given to the operation
 };
@@ -27,7 +27,8 @@ static_assert(offsetof(CacheCall, regs) == 24 && offsetof(CacheCall, return_addr
 void cache_call(CacheCall *call, void (*operation)(void));
 uint32_t row_address_for_midr(uint32_t midr);
 uint32_t call_build_section_map(uint32_t kernel_dest, uint32_t attributes, uintptr_t routine);
-uint32_t record_line_walk(uint32_t start, uint32_t end, uint32_t line, uint32_t *lines, uint32_t capacity);
+uint32_t record_line_walk(uint32_t start, uint32_t end, uint32_t line, uint32_t *lines,
+                          uint32_t capacity);
 
 void enable_caches(void);
 void disable_caches(void);
@@ -42,16 +43,16 @@ extern char test_program_end[];
 constexpr uint32_t kMarker = 0xc0de0000;
 
 namespace cp15 {
-#define CP15_ACCESSOR(name, reg)                                                             \
-    inline uint32_t read_##name()                                                            \
-    {                                                                                        \
-        uint32_t v;                                                                          \
-        asm volatile(CP15_READ(reg) : "=r"(v));                                              \
-        return v;                                                                            \
-    }                                                                                        \
-    inline void write_##name(uint32_t v)                                                     \
-    {                                                                                        \
-        asm volatile(CP15_WRITE(reg) ::"r"(v) : "memory");                                   \
+#define CP15_ACCESSOR(name, reg)                                                                   \
+    inline uint32_t read_##name()                                                                  \
+    {                                                                                              \
+        uint32_t v;                                                                                \
+        asm volatile(CP15_READ(reg) : "=r"(v));                                                    \
+        return v;                                                                                  \
+    }                                                                                              \
+    inline void write_##name(uint32_t v)                                                           \
+    {                                                                                              \
+        asm volatile(CP15_WRITE(reg)::"r"(v) : "memory");                                          \
     }
 CP15_ACCESSOR(midr, MIDR)
 CP15_ACCESSOR(ctr, CTR)
@@ -93,7 +94,8 @@ bool expect_core_row(const cache_row::Row *rows, const char *program);
 
 // Runs an operation through cache_call and checks the register contract:
 // r4, r7, r8, sp, mode and masks and SPSR kept; r6 too for disable/clean.
-CacheCall run_operation(void (*operation)(void), uint32_t kernel_dest, uint32_t start = 0, uint32_t end = 0);
+CacheCall run_operation(void (*operation)(void), uint32_t kernel_dest, uint32_t start = 0,
+                        uint32_t end = 0);
 
 // Writes a pattern with the caches on, cleans it, turns the caches off and
 // reads it back; checks the control bits disable clears and keeps.

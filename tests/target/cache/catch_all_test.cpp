@@ -22,12 +22,14 @@ void check_nothing_changed(void (*operation)(void), const char *what)
 
 int test_main(void)
 {
-    static const cache_row::Row rows[] = {cache_row::catch_all, cache_row::pre_arm7, cache_row::arm7_no_thumb,
-                                          cache_row::arm7_family, cache_row::none};
+    static const cache_row::Row rows[] = {cache_row::catch_all, cache_row::pre_arm7,
+                                          cache_row::arm7_no_thumb, cache_row::arm7_family,
+                                          cache_row::none};
     if (!expect_core_row(rows, "catch_all"))
         return test_failures();
     const uint32_t kernel_dest = ram_base() + KERNEL_LOAD_OFFSET;
-    volatile uint32_t *table = reinterpret_cast<volatile uint32_t *>(kernel_dest - TRANSLATION_TABLE_ROOM);
+    volatile uint32_t *table = reinterpret_cast<volatile uint32_t *>(kernel_dest -
+                                                                     TRANSLATION_TABLE_ROOM);
     for (uint32_t i = 0; i < kSectionMapEntries; i++)
         table[i] = 0x5eed0000 + i;
     cp15::write_dacr(0x55555555);

@@ -9,8 +9,8 @@ namespace {
 struct RangeCase {
     const char *what;
     uint32_t start, end;
-    uint32_t first;   // first line cleaned
-    uint32_t lines;   // lines cleaned, consecutive from first
+    uint32_t first; // first line cleaned
+    uint32_t lines; // lines cleaned, consecutive from first
 };
 
 constexpr uint32_t kCapacity = 64;
@@ -49,8 +49,8 @@ int test_main(void)
     test_print("\n");
     expect_true(line >= 16 && line <= 128, "a plausible line size");
 
-    const uint32_t b = 0x40001000;   // any line boundary
-    const uint32_t top = 0u - line;  // the top line of the address space
+    const uint32_t b = 0x40001000;  // any line boundary
+    const uint32_t top = 0u - line; // the top line of the address space
     const RangeCase cases[] = {
         {"one byte, 5 bytes past a boundary", b + 5, b + 6, b, 1},
         {"empty, on a boundary", b, b, 0, 0},

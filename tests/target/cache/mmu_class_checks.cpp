@@ -48,7 +48,8 @@ void check_one_placement(const MmuClass &mmu, uint32_t kernel_dest, const char *
     expect_equal(cp15::read_dacr(), mmu.dacr, "DACR");
     if (mmu.sets_ttbcr) {
         const uint32_t ttbcr = cp15::read_ttbcr();
-        expect_equal(ttbcr & (TTBCR_EAE | TTBCR_PD0 | TTBCR_N_MASK), 0, "TTBCR: EAE, PD0 and N cleared");
+        expect_equal(ttbcr & (TTBCR_EAE | TTBCR_PD0 | TTBCR_N_MASK), 0,
+                     "TTBCR: EAE, PD0 and N cleared");
         expect_equal(ttbcr & TTBCR_PD1, ttbcr_before & TTBCR_PD1, "TTBCR: PD1 kept");
     }
     const uint32_t code_mib = reinterpret_cast<uintptr_t>(build_section_map) >> 20;

@@ -8,13 +8,13 @@
 // Plain values only: a pointer in a constant initialiser would be a
 // link-time address, and the program runs wherever it was loaded.
 struct MmuClass {
-    cache_row::Row rows[12];   // rows the program's cores take, ended by none
-    uint32_t attributes;       // 0x1e before ARMv7, 0x0e on ARMv7
-    uint32_t on_sets;          // control bits enable must set
-    uint32_t on_clears;        // control bits enable must clear (preset first)
-    uint32_t off_clears;       // control bits disable must clear
+    cache_row::Row rows[12]; // rows the program's cores take, ended by none
+    uint32_t attributes;     // 0x1e before ARMv7, 0x0e on ARMv7
+    uint32_t on_sets;        // control bits enable must set
+    uint32_t on_clears;      // control bits enable must clear (preset first)
+    uint32_t off_clears;     // control bits disable must clear
     uint32_t dacr;
-    bool sets_ttbcr;           // enable programs TTBCR (ARMv7 class)
+    bool sets_ttbcr; // enable programs TTBCR (ARMv7 class)
     bool flush_has_always_steps;
 };
 

@@ -11,7 +11,8 @@ int test_main(void)
     const bool v3 = row_for_midr(cp15::read_midr()) == cache_row::arm740t;
 
     const uint32_t kernel_dest = ram_base() + KERNEL_LOAD_OFFSET;
-    const uint32_t sets = v3 ? SCTLR_M | SCTLR_C | SCTLR_W : SCTLR_M | SCTLR_C | SCTLR_W | SCTLR_CP15BEN | SCTLR_I;
+    const uint32_t sets = v3 ? SCTLR_M | SCTLR_C | SCTLR_W
+                             : SCTLR_M | SCTLR_C | SCTLR_W | SCTLR_CP15BEN | SCTLR_I;
     const uint32_t before = cp15::read_control() & ~sets;
     cp15::write_control(before);
     run_operation(enable_caches, kernel_dest);

@@ -9,7 +9,7 @@ using namespace cache_row;
 struct RowCase {
     uint32_t midr;
     Row row;
-    char core[48];   // an array: a pointer here would be a link-time address
+    char core[48]; // an array: a pointer here would be a link-time address
 };
 
 const RowCase kCases[] = {

@@ -12,12 +12,14 @@ constexpr uint32_t kPoison = 0x5eed5eed;
 
 uint32_t build_at(uint32_t kernel_dest, uintptr_t routine)
 {
-    const uint32_t table = ((kernel_dest & ~1u) - TRANSLATION_TABLE_ROOM) & ~(TRANSLATION_TABLE_ROOM - 1u);
+    const uint32_t table = ((kernel_dest & ~1u) - TRANSLATION_TABLE_ROOM) &
+                           ~(TRANSLATION_TABLE_ROOM - 1u);
     for (uint32_t i = 0; i < kSectionMapEntries + 2; i++)
         reinterpret_cast<volatile uint32_t *>(table - 4)[i] = kPoison;
     expect_equal(call_build_section_map(kernel_dest, 0x0e, routine), table, "table address");
     expect_equal(reinterpret_cast<volatile uint32_t *>(table)[-1], kPoison, "word below the table");
-    expect_equal(reinterpret_cast<volatile uint32_t *>(table)[kSectionMapEntries], kPoison, "word above the table");
+    expect_equal(reinterpret_cast<volatile uint32_t *>(table)[kSectionMapEntries], kPoison,
+                 "word above the table");
     return table;
 }
 
@@ -53,9 +55,10 @@ int test_main(void)
     // a table whose window lies low; entry 4095 is a code section, and the
     // entry above it does not exist.
     const uintptr_t copy = 0xfff10000;
-    const uintptr_t size = reinterpret_cast<uintptr_t>(test_program_end) - reinterpret_cast<uintptr_t>(image_base);
+    const uintptr_t size = reinterpret_cast<uintptr_t>(test_program_end) -
+                           reinterpret_cast<uintptr_t>(image_base);
     memcpy(reinterpret_cast<void *>(copy), image_base, size);
-    asm volatile(CP15_WRITE(ICIALLU) ::"r"(0) : "memory");   // fresh fetches of the copy
+    asm volatile(CP15_WRITE(ICIALLU)::"r"(0) : "memory"); // fresh fetches of the copy
     const uintptr_t copied_routine = copy + (here - reinterpret_cast<uintptr_t>(image_base));
     table = build_at(0x40208000, copied_routine);
     check_section_map(table, 4095, 0x0e, "code in the last MiB");

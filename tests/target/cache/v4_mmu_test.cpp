@@ -43,8 +43,8 @@ int test_main(void)
 {
     MmuClass mmu = {
         .rows = {cache_row::arm720t, cache_row::arm926ejs, cache_row::sa110, cache_row::sa1110,
-                 cache_row::marvell_69x, cache_row::marvell_8xx, cache_row::marvell_v5te, cache_row::fa526,
-                 cache_row::armv4t, cache_row::armv5te, cache_row::armv5tej},
+                 cache_row::marvell_69x, cache_row::marvell_8xx, cache_row::marvell_v5te,
+                 cache_row::fa526, cache_row::armv4t, cache_row::armv5te, cache_row::armv5tej},
         .attributes = 0x1e,
         .on_sets = SCTLR_M | SCTLR_C | SCTLR_W | SCTLR_P | SCTLR_CP15BEN | SCTLR_I | SCTLR_RR,
         .on_clears = 0,
@@ -54,7 +54,7 @@ int test_main(void)
         .flush_has_always_steps = false,
     };
     const cache_row::Row row = row_for_midr(cp15::read_midr());
-    if (row == cache_row::fa526)   // mmu_fa526_on sets only I of the optional bits
+    if (row == cache_row::fa526) // mmu_fa526_on sets only I of the optional bits
         mmu.on_sets = SCTLR_M | SCTLR_C | SCTLR_W | SCTLR_I;
     run_mmu_class_checks(mmu, "v4_mmu");
     if (row_uses_mmu_v4_flush(row))

@@ -6,7 +6,8 @@ int test_main(void)
     const MmuClass mmu = {
         .rows = {cache_row::armv6},
         .attributes = 0x1e,
-        .on_sets = SCTLR_M | SCTLR_C | SCTLR_W | SCTLR_P | SCTLR_CP15BEN | SCTLR_I | SCTLR_RR | SCTLR_U,
+        .on_sets = SCTLR_M | SCTLR_C | SCTLR_W | SCTLR_P | SCTLR_CP15BEN | SCTLR_I | SCTLR_RR |
+                   SCTLR_U,
         .on_clears = SCTLR_A,
         .off_clears = SCTLR_M | SCTLR_C | SCTLR_W,
         .dacr = 0xffffffff,

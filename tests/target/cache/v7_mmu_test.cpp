@@ -21,7 +21,8 @@ int test_main(void)
     const MmuClass mmu = {
         .rows = {cache_row::cpuid},
         .attributes = 0x0e,
-        .on_sets = SCTLR_M | SCTLR_C | SCTLR_W | SCTLR_P | SCTLR_CP15BEN | SCTLR_I | SCTLR_RR | SCTLR_U,
+        .on_sets = SCTLR_M | SCTLR_C | SCTLR_W | SCTLR_P | SCTLR_CP15BEN | SCTLR_I | SCTLR_RR |
+                   SCTLR_U,
         .on_clears = SCTLR_A | SCTLR_TRE,
         .off_clears = SCTLR_M | SCTLR_C,
         .dacr = 0xfffffffd,

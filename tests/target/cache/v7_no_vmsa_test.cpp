@@ -10,11 +10,13 @@ int test_main(void)
     expect_equal(cp15::read_id_mmfr0() & ID_MMFR0_VMSA_MASK, 0, "the core has no VMSA");
 
     const uint32_t kernel_dest = ram_base() + KERNEL_LOAD_OFFSET;
-    volatile uint32_t *table = reinterpret_cast<volatile uint32_t *>(kernel_dest - TRANSLATION_TABLE_ROOM);
+    volatile uint32_t *table = reinterpret_cast<volatile uint32_t *>(kernel_dest -
+                                                                     TRANSLATION_TABLE_ROOM);
     for (uint32_t i = 0; i < kSectionMapEntries; i++)
         table[i] = 0x5eed0000 + i;
 
-    const uint32_t sets = SCTLR_C | SCTLR_W | SCTLR_P | SCTLR_CP15BEN | SCTLR_I | SCTLR_RR | SCTLR_U;
+    const uint32_t sets = SCTLR_C | SCTLR_W | SCTLR_P | SCTLR_CP15BEN | SCTLR_I | SCTLR_RR |
+                          SCTLR_U;
     const uint32_t clears = SCTLR_M | SCTLR_A | SCTLR_TRE;
     cp15::write_control((cp15::read_control() & ~sets) | SCTLR_A | SCTLR_TRE);
     run_operation(enable_caches, kernel_dest);

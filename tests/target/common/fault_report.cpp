@@ -25,7 +25,10 @@ extern "C" void report_fault(uint32_t kind, uint32_t address)
     asm volatile(CP15_READ(DFSR) : "=r"(status));
     asm volatile(CP15_READ(DFAR) : "=r"(fault_address));
     test_print("FAIL: ");
-    test_print(kind == 1 ? "undefined instruction" : kind == 2 ? "prefetch abort" : kind == 3 ? "data abort" : "exception");
+    test_print(kind == 1   ? "undefined instruction"
+               : kind == 2 ? "prefetch abort"
+               : kind == 3 ? "data abort"
+                           : "exception");
     test_print(" at ");
     test_print_hex(address);
     test_print(" (fault status ");
@@ -55,10 +58,10 @@ void install_fault_report()
     table[8 + 3] = reinterpret_cast<uint32_t>(&fault_entry_prefetch);
     table[8 + 4] = reinterpret_cast<uint32_t>(&fault_entry_data);
     if (has_vbar)
-        asm volatile(CP15_WRITE(VBAR) ::"r"(table));
+        asm volatile(CP15_WRITE(VBAR)::"r"(table));
     asm volatile(CP15_READ(SCTLR) : "=r"(sctlr));
     sctlr &= ~SCTLR_V;
-    asm volatile(CP15_WRITE(SCTLR) ::"r"(sctlr) : "memory");
+    asm volatile(CP15_WRITE(SCTLR)::"r"(sctlr) : "memory");
 }
 
 void enable_alignment_faults()
@@ -67,5 +70,5 @@ void enable_alignment_faults()
     uint32_t sctlr;
     asm volatile(CP15_READ(SCTLR) : "=r"(sctlr));
     sctlr |= SCTLR_A;
-    asm volatile(CP15_WRITE(SCTLR) ::"r"(sctlr) : "memory");
+    asm volatile(CP15_WRITE(SCTLR)::"r"(sctlr) : "memory");
 }

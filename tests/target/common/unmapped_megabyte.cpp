@@ -20,12 +20,12 @@ void map_all_but_one_megabyte(uint32_t *table, uint32_t hole)
     for (uint32_t i = 0; i < 4096; i++)
         table[i] = (i << 20) == hole ? 0 : (i << 20) | attributes;
 
-    asm volatile(CP15_WRITE(DACR) ::"r"(kDomain0Client));
+    asm volatile(CP15_WRITE(DACR)::"r"(kDomain0Client));
     if (armv7) // short descriptors, TTBR0 for every address
-        asm volatile(CP15_WRITE(TTBCR) ::"r"(0));
-    asm volatile(CP15_WRITE(TTBR0) ::"r"(table) : "memory");
-    asm volatile(CP15_WRITE(TLBIALL) ::"r"(0));
+        asm volatile(CP15_WRITE(TTBCR)::"r"(0));
+    asm volatile(CP15_WRITE(TTBR0)::"r"(table) : "memory");
+    asm volatile(CP15_WRITE(TLBIALL)::"r"(0));
     asm volatile(CP15_READ(SCTLR) : "=r"(sctlr));
     sctlr |= SCTLR_M;
-    asm volatile(CP15_WRITE(SCTLR) ::"r"(sctlr) : "memory");
+    asm volatile(CP15_WRITE(SCTLR)::"r"(sctlr) : "memory");
 }

@@ -44,7 +44,8 @@ void check_tree_copies(const uint8_t *tree)
     uint8_t *length = scratch + load_be32(scratch + 8) + 8 + 4;
     for (int i = 0; i < 4; i++)
         length[i] = uint8_t(0xfffffff4u >> (24 - 8 * i));
-    expect_equal(memory_base_from_tree(0x48000000, scratch), 0x48000000, "negative length: the guess");
+    expect_equal(memory_base_from_tree(0x48000000, scratch), 0x48000000,
+                 "negative length: the guess");
 }
 
 } // namespace

@@ -62,7 +62,8 @@ void check_svc_entry(const volatile Mailbox *mb)
     if (mb->entry == Entry::uefi_reentry_mmu_on)
         expect_true(!caches_turned_on_by_image(mb->kernel_dest), "caches_off_flag stayed clear");
     else
-        expect_true(caches_turned_on_by_image(mb->kernel_dest), "caches turned on after the fix-up");
+        expect_true(caches_turned_on_by_image(mb->kernel_dest),
+                    "caches turned on after the fix-up");
 }
 
 } // namespace
@@ -74,13 +75,14 @@ int test_main(void)
         test_print("FAIL: no mailbox from the entry harness\n");
         return 1;
     }
-    mb->magic = 0;  // a second entry would fail
+    mb->magic = 0; // a second entry would fail
     test_print("kernel entered\n");
 
     expect_equal(entry_registers[0], 0, "r0");
     expect_equal(entry_registers[1], mb->machine_number, "r1 = machine number");
     expect_equal(entry_registers[2], mb->tree, "r2 = the tree's address");
-    expect_equal(reinterpret_cast<uint32_t>(&test_entry), mb->kernel_dest, "entered at kernel_dest");
+    expect_equal(reinterpret_cast<uint32_t>(&test_entry), mb->kernel_dest,
+                 "entered at kernel_dest");
     expect_equal(entry_registers[3] & PSR_T, 0, "A32 state");
     expect_equal(read_sctlr() & (SCTLR_M | SCTLR_C), 0, "SCTLR M and C clear");
 

@@ -41,7 +41,7 @@ void build_hyp_table()
         const bool ram = i == 1;
         // AF, AP = read/write, attribute index, block; normal inner shareable.
         t[2 * i] = base | 1u << 10 | 1u << 6 | (ram ? 3u << 8 : 1u << 2) | 1;
-        t[2 * i + 1] = ram ? 0 : 1u << 22;  // XN
+        t[2 * i + 1] = ram ? 0 : 1u << 22; // XN
     }
 }
 

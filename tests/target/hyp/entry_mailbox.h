@@ -14,8 +14,8 @@ namespace entry_test {
 
 constexpr uint32_t kMailboxAddress = ENTRY_RAM_BASE + 0x100000;
 // Translation tables the harness builds for the firmware's MMU.
-constexpr uint32_t kHypTableAddress = ENTRY_RAM_BASE + 0x110000;    // 4 long descriptors
-constexpr uint32_t kShortTableAddress = ENTRY_RAM_BASE + 0x400000;  // 4096 sections, 16 KiB
+constexpr uint32_t kHypTableAddress = ENTRY_RAM_BASE + 0x110000;   // 4 long descriptors
+constexpr uint32_t kShortTableAddress = ENTRY_RAM_BASE + 0x400000; // 4096 sections, 16 KiB
 // Where the image is loaded (-device loader); the kernel_dest passed to
 // uefi_reentry; the one boot_entry finds (RAM base + KERNEL_LOAD_OFFSET).
 // The load address is the machine table's high placement.
@@ -39,14 +39,14 @@ enum class Entry : uint32_t { uefi_reentry_mmu_on, uefi_reentry_mmu_off, boot_en
 
 struct Mailbox {
     uint32_t magic;
-    Entry entry;                // how the image was entered
-    uint32_t hyp;               // in HYP mode
-    uint32_t kernel_dest;       // where the kernel must start
-    uint32_t machine_number;    // r1 the kernel must get
-    uint32_t tree;              // device tree the kernel must get in r2
-    uint32_t handover_vectors;  // its run-time address in the image
-    uint32_t cpsr;              // CPSR at the jump into the image
-    uint32_t hsctlr;            // HSCTLR at that jump (HYP cases)
+    Entry entry;               // how the image was entered
+    uint32_t hyp;              // in HYP mode
+    uint32_t kernel_dest;      // where the kernel must start
+    uint32_t machine_number;   // r1 the kernel must get
+    uint32_t tree;             // device tree the kernel must get in r2
+    uint32_t handover_vectors; // its run-time address in the image
+    uint32_t cpsr;             // CPSR at the jump into the image
+    uint32_t hsctlr;           // HSCTLR at that jump (HYP cases)
 };
 
 inline volatile Mailbox *mailbox()

@@ -9,7 +9,7 @@
 extern "C" {
 // The stub (decompressor/hyp_stub.S).
 void hyp_stub_setup(void);
-uint32_t hyp_set_vector_base(uint32_t base);  // r0 after the call
+uint32_t hyp_set_vector_base(uint32_t base); // r0 after the call
 void hyp_branch_to(uint32_t address);
 extern const uint32_t stub_vector_table[8];
 // Helpers (hyp_call_helpers.S).
@@ -34,7 +34,10 @@ constexpr uint32_t kProbeThumbMark = 0x7b1d;
 constexpr uint32_t kSctlrStubSets = SCTLR_CP15BEN;
 constexpr uint32_t kSctlrStubClears = SCTLR_ITD | SCTLR_SED | SCTLR_WXN | SCTLR_UWXN;
 
-uint32_t address(const void *p) { return reinterpret_cast<uint32_t>(p); }
+uint32_t address(const void *p)
+{
+    return reinterpret_cast<uint32_t>(p);
+}
 
 // HYP registers as probe_read_state records them.
 struct HypState {
@@ -86,7 +89,8 @@ void check_gic_branch_after(bool gic_sysregs)
         return;
     }
     test_print("GIC system registers: present\n");
-    expect_equal(read_icc_hsre() & (ICC_HSRE_SRE | ICC_HSRE_ENABLE), ICC_HSRE_SRE | ICC_HSRE_ENABLE, "ICC_HSRE SRE and Enable set");
+    expect_equal(read_icc_hsre() & (ICC_HSRE_SRE | ICC_HSRE_ENABLE), ICC_HSRE_SRE | ICC_HSRE_ENABLE,
+                 "ICC_HSRE SRE and Enable set");
     expect_equal(read_ich_hcr(), 0, "ICH_HCR cleared");
 }
 
@@ -119,9 +123,16 @@ void check_setup_after_drop()
 {
     write_vpidr(0x12345678);
     write_hcr(HCR_TSC);
-    const HypState before = {read_hvbar(), read_hcr(), read_hcptr(), read_hstr(),
-                             read_hsctlr(), read_hdcr(), read_vpidr(), read_vmpidr(),
-                             read_sctlr() | kSctlrStubClears, 0};
+    const HypState before = {read_hvbar(),
+                             read_hcr(),
+                             read_hcptr(),
+                             read_hstr(),
+                             read_hsctlr(),
+                             read_hdcr(),
+                             read_vpidr(),
+                             read_vmpidr(),
+                             read_sctlr() | kSctlrStubClears,
+                             0};
     write_sctlr(before.sctlr);
     const uint32_t sctlr_marked = read_sctlr();
     drop_to_svc();
@@ -143,7 +154,10 @@ void check_setup_after_drop()
     expect_equal(after.sctlr, sctlr_marked, "SCTLR seen from HYP");
 }
 
-uint32_t hvbar_from_svc() { return read_hyp_state_from_svc().hvbar; }
+uint32_t hvbar_from_svc()
+{
+    return read_hyp_state_from_svc().hvbar;
+}
 
 // From SVC with the stub installed.
 void check_operations()
@@ -160,7 +174,8 @@ void check_operations()
     expect_equal(hvbar_from_svc(), stub, "HVBAR back at the stub");
     // The same through the image's own caller.
     expect_equal(hyp_set_vector_base(alt), 0, "hyp_set_vector_base result");
-    expect_equal(test_hvc(0, stub, out), kAltMarker, "call after hyp_set_vector_base used the new table");
+    expect_equal(test_hvc(0, stub, out), kAltMarker,
+                 "call after hyp_set_vector_base used the new table");
 
     // Any other operation: the bad-call value, no register and HVBAR kept.
     const uint32_t bad_ops[] = {2, 3, 0x80000000, 0xffffffff};

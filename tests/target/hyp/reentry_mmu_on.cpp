@@ -2,4 +2,7 @@
 #include "tests/target/common/target_test.h"
 #include "tests/target/hyp/entry_harness.h"
 
-int test_main(void) { return run_entry_case(entry_test::Entry::uefi_reentry_mmu_on); }
+int test_main(void)
+{
+    return run_entry_case(entry_test::Entry::uefi_reentry_mmu_on);
+}

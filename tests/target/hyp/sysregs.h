@@ -6,8 +6,8 @@
 
 #include <stdint.h>
 
-#define TEST_SYSREG(name)          \
-    uint32_t read_##name(void);    \
+#define TEST_SYSREG(name)                                                                          \
+    uint32_t read_##name(void);                                                                    \
     void write_##name(uint32_t value);
 
 extern "C" {

@@ -16,7 +16,6 @@ corpus_case corpus_entry(uint32_t index)
 {
     const uint32_t *record = xz_corpus + 5 * index;
     const uint8_t *base = reinterpret_cast<const uint8_t *>(xz_corpus);
-    return {reinterpret_cast<const char *>(base + record[0]), base + record[1], record[2], base + record[3],
-            record[4]};
+    return {reinterpret_cast<const char *>(base + record[0]), base + record[1], record[2],
+            base + record[3], record[4]};
 }
-

@@ -22,6 +22,6 @@ xz_ret decode_once(xz_buf *buffer)
 
 bool is_possible_result(xz_ret ret)
 {
-    return ret == XZ_STREAM_END || ret == XZ_FORMAT_ERROR || ret == XZ_OPTIONS_ERROR || ret == XZ_DATA_ERROR ||
-           ret == XZ_BUF_ERROR;
+    return ret == XZ_STREAM_END || ret == XZ_FORMAT_ERROR || ret == XZ_OPTIONS_ERROR ||
+           ret == XZ_DATA_ERROR || ret == XZ_BUF_ERROR;
 }

@@ -50,7 +50,8 @@ void make_hole()
     if (hole)
         return;
     uint8_t *const raw = take_scratch(32 * 1024);
-    uint32_t *const table = reinterpret_cast<uint32_t *>((reinterpret_cast<uint32_t>(raw) + 0x3fff) & ~0x3fffu);
+    uint32_t *const table = reinterpret_cast<uint32_t *>(
+        (reinterpret_cast<uint32_t>(raw) + 0x3fff) & ~0x3fffu);
     const uint32_t top = reinterpret_cast<uint32_t>(take_scratch(0));
     hole = reinterpret_cast<uint8_t *>((top + 2 * kMegabyte - 1) & ~(kMegabyte - 1));
     map_all_but_one_megabyte(table, reinterpret_cast<uint32_t>(hole));

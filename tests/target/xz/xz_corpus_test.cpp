@@ -5,8 +5,8 @@
 // the heap blocks is written, and nothing past the input is read: it ends
 // where an unmapped megabyte begins.
 #include "common/string.h"
-#include "tests/target/common/target_test.h"
 #include "tests/target/common/fault_report.h"
+#include "tests/target/common/target_test.h"
 #include "tests/target/xz/corpus.h"
 #include "tests/target/xz/decode_once.h"
 #include "tests/target/xz/guarded_heap.h"
@@ -29,7 +29,8 @@ guarded_buffer place_input(const corpus_case &c, uint32_t in_pos, uint32_t lengt
     return in;
 }
 
-void check_untouched(const guarded_buffer &in, const guarded_buffer &out, const xz_buf &x, uint32_t out_from)
+void check_untouched(const guarded_buffer &in, const guarded_buffer &out, const xz_buf &x,
+                     uint32_t out_from)
 {
     expect_true(guards_intact(in) && guards_intact(out), "buffer guards intact");
     expect_true(fill_intact(out, 0, x.out - out.base + out_from), "nothing written before out_pos");
@@ -66,7 +67,8 @@ void decode_case(const corpus_case &c, uint32_t index, const guarded_buffer &out
         expect_equal(x.in_pos, in_pos, "in_pos restored");
         expect_equal(x.out_pos, out_pos, "out_pos restored");
         check_untouched(in, out_buffer, x, out_pos);
-        expect_true(fill_intact(out_buffer, x.out - out_buffer.base + out_pos + c.plain_size, out_buffer.size),
+        expect_true(fill_intact(out_buffer, x.out - out_buffer.base + out_pos + c.plain_size,
+                                out_buffer.size),
                     "nothing written past a short output");
     }
 

@@ -6,8 +6,8 @@
 // and the heap blocks is written, nothing past the input is read, and a
 // stream with a CRC32 check that still ends decodes to the original bytes.
 #include "common/string.h"
-#include "tests/target/common/target_test.h"
 #include "tests/target/common/fault_report.h"
+#include "tests/target/common/target_test.h"
 #include "tests/target/xz/corpus.h"
 #include "tests/target/xz/decode_once.h"
 #include "tests/target/xz/guarded_heap.h"
@@ -57,27 +57,29 @@ uint32_t seed_from_command_line()
     return seed;
 }
 
-enum damage { flip_bits, set_byte, truncate, zero_range, drop_byte, insert_byte, shorten_chunk, damage_kinds };
+enum damage {
+    flip_bits,
+    set_byte,
+    truncate,
+    zero_range,
+    drop_byte,
+    insert_byte,
+    shorten_chunk,
+    damage_kinds
+};
 
 // A switch, not a table of pointers: the program runs away from its link
 // address and nothing relocates data.
 const char *damage_name(damage kind)
 {
     switch (kind) {
-    case flip_bits:
-        return "flip bits";
-    case set_byte:
-        return "set byte";
-    case truncate:
-        return "truncate";
-    case zero_range:
-        return "zero range";
-    case drop_byte:
-        return "drop byte";
-    case insert_byte:
-        return "insert byte";
-    default:
-        return "shorten chunk";
+    case flip_bits: return "flip bits";
+    case set_byte: return "set byte";
+    case truncate: return "truncate";
+    case zero_range: return "zero range";
+    case drop_byte: return "drop byte";
+    case insert_byte: return "insert byte";
+    default: return "shorten chunk";
     }
 }
 
@@ -106,12 +108,9 @@ uint32_t last_lzma_chunk(const uint8_t *stream, uint32_t size)
 uint32_t damage_position(uint32_t size)
 {
     switch (below(4)) {
-    case 0:
-        return below(size < 80 ? size : 80);
-    case 1:
-        return size - 1 - below(size < 64 ? size : 64);
-    default:
-        return below(size);
+    case 0: return below(size < 80 ? size : 80);
+    case 1: return size - 1 - below(size < 64 ? size : 64);
+    default: return below(size);
     }
 }
 
@@ -127,20 +126,15 @@ uint32_t apply_damage(damage kind, uint8_t *stream, uint32_t size)
             stream[bit >> 3] ^= uint8_t(1u << (bit & 7));
         }
         return size;
-    case set_byte:
-        stream[at] = uint8_t(next_random());
-        return size;
-    case truncate:
-        return below(size);
+    case set_byte: stream[at] = uint8_t(next_random()); return size;
+    case truncate: return below(size);
     case zero_range: {
         const uint32_t n = 1 + below(32);
         for (uint32_t i = at; i < size && i < at + n; i++)
             stream[i] = 0;
         return size;
     }
-    case drop_byte:
-        memmove(stream + at, stream + at + 1, size - at - 1);
-        return size - 1;
+    case drop_byte: memmove(stream + at, stream + at + 1, size - at - 1); return size - 1;
     case insert_byte:
         memmove(stream + at + 1, stream + at, size - at);
         stream[at] = uint8_t(next_random());
@@ -149,7 +143,8 @@ uint32_t apply_damage(damage kind, uint8_t *stream, uint32_t size)
         // One byte fewer in the chunk's unpacked size: the symbol that ends
         // the chunk now reaches one byte past it.
         const uint32_t chunk = last_lzma_chunk(stream, size);
-        const uint32_t unpacked = (stream[chunk] & 0x1fu) << 16 | stream[chunk + 1] << 8 | stream[chunk + 2];
+        const uint32_t unpacked = (stream[chunk] & 0x1fu) << 16 | stream[chunk + 1] << 8 |
+                                  stream[chunk + 2];
         if (chunk != 0 && unpacked != 0) {
             stream[chunk] = uint8_t((stream[chunk] & 0xe0) | (unpacked - 1) >> 16);
             stream[chunk + 1] = uint8_t((unpacked - 1) >> 8);
@@ -220,9 +215,11 @@ int test_main(void)
         expect_true(is_possible_result(ret), "a result xz_dec_run may give");
         if (ret == XZ_STREAM_END) {
             ended++;
-            expect_true(x.in_pos <= in_run.size && x.out_pos <= out_run.size, "positions within bounds");
+            expect_true(x.in_pos <= in_run.size && x.out_pos <= out_run.size,
+                        "positions within bounds");
             if (c.stream[7] == 1) { // CRC32
-                expect_equal(x.out_pos - out_pos, c.plain_size, "a checked stream that ends has its size");
+                expect_equal(x.out_pos - out_pos, c.plain_size,
+                             "a checked stream that ends has its size");
                 expect_true(memcmp(out_run.base + out_pos, c.plain, c.plain_size) == 0,
                             "a checked stream that ends has its bytes");
             }
