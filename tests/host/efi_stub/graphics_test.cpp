@@ -293,7 +293,9 @@ protected:
         fb_request = c.request;
         fw.clear_output();
         display_info info = {};
-        EXPECT_EQ(setup_framebuffer(&info, &EFI_GRAPHICS_OUTPUT_PROTOCOL_GUID, 64), EFI_SUCCESS);
+        // Room for the outputs of the earlier cases too.
+        const uint32_t size = (uint32_t)(screens.outputs.size() * sizeof(EFI_HANDLE));
+        EXPECT_EQ(setup_framebuffer(&info, &EFI_GRAPHICS_OUTPUT_PROTOCOL_GUID, size), EFI_SUCCESS);
         EXPECT_EQ(output.set_modes, c.set_modes);
         EXPECT_EQ(fw.output_utf8(), c.message);
         EXPECT_EQ(info.fb_width, output.current_info.HorizontalResolution);
@@ -308,6 +310,16 @@ const std::vector<fake_mode> MODES = {
     {1024, 768, PixelBitMask, RGB24_MASKS},                           // 3
     {1024, 768},                                                      // 4
     {1280, 1024, PixelBlueGreenRedReserved8BitPerColor, {}, 0, true}, // 5: query fails
+};
+
+// Modes 1 and 3 fail their QueryMode yet hand out their record: a failed
+// query is passed over whatever the firmware wrote.
+const std::vector<fake_mode> FAILING_QUERY_MODES = {
+    {640, 480},                                                             // 0
+    {1920, 1080, PixelBlueGreenRedReserved8BitPerColor, {}, 0, true, true}, // 1: largest
+    {1024, 768},                                                            // 2
+    {1280, 1024, PixelBlueGreenRedReserved8BitPerColor, {}, 0, true, true}, // 3
+    {1280, 1024},                                                           // 4
 };
 
 TEST_F(graphics_request, ModeNumber)
@@ -326,6 +338,10 @@ TEST_F(graphics_request, ModeNumber)
     // clang-format on
     for (const request_case &c : cases)
         check(MODES, c);
+    // clang-format off
+    check(FAILING_QUERY_MODES, {"query fails, record written", request(FB_REQUEST_MODE, 1), 0, {},
+                                "EFI stub: ERROR: Couldn't get mode information\r\n"});
+    // clang-format on
 }
 
 TEST_F(graphics_request, Resolution)
@@ -343,9 +359,17 @@ TEST_F(graphics_request, Resolution)
         {"a mode whose query fails is passed over", request(FB_REQUEST_RESOLUTION, 1280, 1024, -1, 0), 0,
          {}, "EFI stub: ERROR: Couldn't find requested mode\r\n"},
     };
+    const request_case failing_query_cases[] = {
+        {"a failed query's record is no match", request(FB_REQUEST_RESOLUTION, 1280, 1024, -1, 0), 0,
+         {4}, ""},
+        {"the only match's query fails", request(FB_REQUEST_RESOLUTION, 1920, 1080, -1, 0), 0, {},
+         "EFI stub: ERROR: Couldn't find requested mode\r\n"},
+    };
     // clang-format on
     for (const request_case &c : cases)
         check(MODES, c);
+    for (const request_case &c : failing_query_cases)
+        check(FAILING_QUERY_MODES, c);
 }
 
 TEST_F(graphics_request, Auto)
@@ -355,9 +379,15 @@ TEST_F(graphics_request, Auto)
         {"largest usable area, then the greater depth", request(FB_REQUEST_AUTO, 0), 0, {4}, ""},
         {"the current mode keeps a tie", request(FB_REQUEST_AUTO, 0), 4, {}, ""},
     };
+    const request_case failing_query_cases[] = {
+        {"failed queries are passed over", request(FB_REQUEST_AUTO, 0), 0, {4}, ""},
+        {"a failed query does not displace the current mode", request(FB_REQUEST_AUTO, 0), 4, {}, ""},
+    };
     // clang-format on
     for (const request_case &c : cases)
         check(MODES, c);
+    for (const request_case &c : failing_query_cases)
+        check(FAILING_QUERY_MODES, c);
 
     // Area counts before depth.
     check({{640, 480}, {1024, 768, PixelBitMask, {0xf800, 0x7e0, 0x1f, 0}}, {800, 600}},

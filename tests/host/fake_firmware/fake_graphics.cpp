@@ -26,8 +26,14 @@ EFI_STATUS EFIAPI query_mode_entry(EFI_GRAPHICS_OUTPUT_PROTOCOL *self, uint32_t 
         return EFI_INVALID_PARAMETER;
     if (n >= output->modes.size())
         return EFI_INVALID_PARAMETER;
-    if (output->modes[n].query_fails)
+    if (output->modes[n].query_fails) {
+        if (output->modes[n].failed_query_writes_record) {
+            output->failed_query_record = information(output->modes[n]);
+            *info = &output->failed_query_record;
+            *size = sizeof **info;
+        }
         return EFI_DEVICE_ERROR;
+    }
     EFI_STATUS status = fake_firmware::current().allocate_pool(EfiBootServicesData, sizeof **info,
                                                                (void **)info);
     if (status != EFI_SUCCESS)

@@ -2,6 +2,8 @@
 // list of modes, each on a handle of its own, optionally carrying the
 // console-out device GUID. QueryMode hands out pool records of the
 // firmware (so a record the caller does not free shows up as a leak).
+// A misbehaving QueryMode can fail and still hand out a record, one that
+// lives in the fake and not in the pool, so freeing it is a misuse.
 #pragma once
 
 #include <deque>
@@ -16,12 +18,14 @@ struct fake_mode {
     EFI_PIXEL_BITMASK masks = {};
     uint32_t pixels_per_line = 0; // 0: the width
     bool query_fails = false;
+    bool failed_query_writes_record = false; // with query_fails: the mode's record all the same
 };
 
 struct fake_output {
     EFI_GRAPHICS_OUTPUT_PROTOCOL protocol; // first: the interface pointer is the fake
     EFI_GRAPHICS_OUTPUT_PROTOCOL_MODE mode;
     EFI_GRAPHICS_OUTPUT_MODE_INFORMATION current_info;
+    EFI_GRAPHICS_OUTPUT_MODE_INFORMATION failed_query_record; // what a failed query wrote
     EFI_HANDLE handle;
     std::vector<fake_mode> modes;
     EFI_STATUS set_mode_status = EFI_SUCCESS;
